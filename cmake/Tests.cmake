@@ -1,0 +1,23 @@
+# GoogleTest from Debian's sources, built with our toolchain; tests run under Wine.
+enable_testing()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# add_wine_test(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [LOCKS ...])
+# One CTest test per GoogleTest program, judged by run-gtest.sh (exit code and summary).
+# LOCKS names shared state the program changes (for example client_registry, the vault
+# client's registry keys), so that CTest never runs two such programs at once.
+function(add_wine_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS;LOCKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  add_test(NAME ${name}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/run-gtest.sh $<TARGET_FILE:${name}>)
+  if(ARG_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_LOCKS}")
+  endif()
+endfunction()
