@@ -3,7 +3,7 @@
 # wine32 comes in with the i386 architecture: the 32-bit builds run under it.
 set -euo pipefail
 
-packages=(mingw-w64 mingw-w64-tools libwine-dev wine64 wine googletest cmake)
+packages=(mingw-w64 mingw-w64-tools libwine-dev wine64 wine googletest cmake python3)
 screenshot_packages=(xvfb xauth imagemagick)
 
 missing=()

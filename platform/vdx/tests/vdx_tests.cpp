@@ -4,6 +4,7 @@
 #include <oleauto.h>
 #include <gtest/gtest.h>
 #include <cstddef>
+#include <vector>
 #include "vdx.h"
 #include "VdxRecords.h"
 
@@ -33,10 +34,10 @@ TEST_F(TypeLibrary, CarriesTheLibraryIdAndVersionOfTheIdl) {
 }
 
 TEST_F(TypeLibrary, RecordsHaveTheClientsPackedSizes) {
-    if constexpr (sizeof(void*) != 8) GTEST_SKIP() << "sizes are those of the 64-bit client";
     struct Case { GUID id; ULONG size; } cases[] = {
-        {vdx::kRecordCmdDataItem, 60}, {vdx::kRecordVdxCmd, 48}, {vdx::kRecordPageRecord, 20},
-        {vdx::kRecordMenuCmdRecord, 24}, {vdx::kRecordVdxAddInInfo, 36},
+        {vdx::kRecordCmdDataItem, sizeof(CmdDataItem)}, {vdx::kRecordVdxCmd, sizeof(VdxCmd)},
+        {vdx::kRecordPageRecord, sizeof(PageRecord)}, {vdx::kRecordMenuCmdRecord, sizeof(MenuCmdRecord)},
+        {vdx::kRecordVdxAddInInfo, sizeof(VdxAddInInfo)},
     };
     for (const auto& c : cases) {
         ITypeInfo* info = nullptr;
@@ -44,6 +45,42 @@ TEST_F(TypeLibrary, RecordsHaveTheClientsPackedSizes) {
         TYPEATTR* attr = nullptr;
         ASSERT_EQ(S_OK, info->GetTypeAttr(&attr));
         EXPECT_EQ(c.size, attr->cbSizeInstance);
+        info->ReleaseTypeAttr(attr);
+        info->Release();
+    }
+}
+
+// IRecordInfo copies and clears records by the library's field offsets: they must be the header's.
+TEST_F(TypeLibrary, RecordFieldsLieWhereTheHeaderPutsThem) {
+    struct Case { GUID id; std::vector<size_t> offsets; } cases[] = {
+        {vdx::kRecordVdxCmd, {offsetof(VdxCmd, type), offsetof(VdxCmd, window), offsetof(VdxCmd, folderId),
+                              offsetof(VdxCmd, cmdId), offsetof(VdxCmd, vault), offsetof(VdxCmd, text),
+                              offsetof(VdxCmd, refresh), offsetof(VdxCmd, taskObject),
+                              offsetof(VdxCmd, reserved), offsetof(VdxCmd, cancel)}},
+        {vdx::kRecordPageRecord, {offsetof(PageRecord, title), offsetof(PageRecord, window),
+                                  offsetof(PageRecord, addIn)}},
+        {vdx::kRecordMenuCmdRecord, {offsetof(MenuCmdRecord, cmdId), offsetof(MenuCmdRecord, menuText),
+                                     offsetof(MenuCmdRecord, flags), offsetof(MenuCmdRecord, statusText)}},
+        {vdx::kRecordCmdDataItem, {offsetof(CmdDataItem, firstId), offsetof(CmdDataItem, secondId),
+                                   offsetof(CmdDataItem, thirdId), offsetof(CmdDataItem, reserved1),
+                                   offsetof(CmdDataItem, firstText), offsetof(CmdDataItem, secondText),
+                                   offsetof(CmdDataItem, reserved2), offsetof(CmdDataItem, reserved3),
+                                   offsetof(CmdDataItem, kind), offsetof(CmdDataItem, fourthId),
+                                   offsetof(CmdDataItem, reserved4), offsetof(CmdDataItem, reserved5),
+                                   offsetof(CmdDataItem, reserved6)}},
+    };
+    for (const auto& c : cases) {
+        ITypeInfo* info = nullptr;
+        ASSERT_EQ(S_OK, lib->GetTypeInfoOfGuid(c.id, &info));
+        TYPEATTR* attr = nullptr;
+        ASSERT_EQ(S_OK, info->GetTypeAttr(&attr));
+        ASSERT_EQ(c.offsets.size(), attr->cVars);
+        for (UINT i = 0; i < attr->cVars; ++i) {
+            VARDESC* var = nullptr;
+            ASSERT_EQ(S_OK, info->GetVarDesc(i, &var));
+            EXPECT_EQ(c.offsets[i], static_cast<size_t>(var->oInst)) << "field " << i;
+            info->ReleaseVarDesc(var);
+        }
         info->ReleaseTypeAttr(attr);
         info->Release();
     }
@@ -60,6 +97,8 @@ TEST(Header, LaysOutRecordsAsTheClientDoes) {
         EXPECT_EQ(32u, offsetof(VdxCmd, refresh));
         EXPECT_EQ(36u, offsetof(VdxCmd, taskObject));
         EXPECT_EQ(46u, offsetof(VdxCmd, cancel));
+        EXPECT_EQ(48u, sizeof(VdxCmd));
+        EXPECT_EQ(20u, sizeof(PageRecord));
         EXPECT_EQ(28u, offsetof(VdxAddInInfo, requiredHostMajor));
         EXPECT_EQ(12u, offsetof(MenuCmdRecord, flags));
         EXPECT_EQ(12u, offsetof(PageRecord, addIn));
