@@ -3,16 +3,8 @@
 #pragma once
 #include <windows.h>
 #include <comdef.h>
-#include <comip.h>
 
-// _com_ptr_t for any interface with a __uuidof. MinGW's comdef.h defines no IxxxPtr typedefs
-// under GCC, and its __uuidof is no constant, so the IID comes through a getter.
-template <class Interface>
-const IID& IidOf() {
-    return __uuidof(Interface);
-}
-template <class Interface>
-using ComPtr = _com_ptr_t<_com_IIID_getter<Interface, IidOf<Interface>>>;
+#include "ComPtr.h"
 
 // A new error-info object with the text as its description (no source, GUID or help), not
 // installed as the thread's error info; null when one cannot be made. The HRESULT is unused.

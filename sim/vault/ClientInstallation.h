@@ -1,0 +1,66 @@
+// The vault client's installation as the add-ins find it: registry settings, folders and the
+// registered type library of the client's interfaces (GetRecordInfoFromGuids needs it).
+//
+// Install writes, in both registry views of the machine key
+//     HKEY_LOCAL_MACHINE\Software\Fernhold\Applications\Quillvault Enterprise
+// the values "Location" (the install folder), "SharedLocation", "LanFileDir" (the string-file
+// folder) and "DefaultLanguage" = "GB"; under the same path in HKEY_CURRENT_USER the value
+// "0" = "GB" of the subkey Vaults\_-Global\Settings. It creates the client's per-user folder
+// <local application data>\FERNHOLD\FERNHOLD QDV and registers the type library. Uninstall, or
+// the destructor, removes all of it again (folders only when Install made them and they are empty).
+// Installation changes machine-wide state: tests that install run under the CTest lock
+// client_registry.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+constexpr wchar_t kClientKeyPath[] = L"Software\\Fernhold\\Applications\\Quillvault Enterprise";
+constexpr wchar_t kClientLanguage[] = L"GB";
+
+struct ClientFolders {
+    std::wstring install;      // "Location", with a trailing backslash
+    std::wstring shared;       // "SharedLocation", with a trailing backslash
+    std::wstring stringFiles;  // "LanFileDir", with a trailing backslash
+};
+
+// The layout Install makes under a base folder: <base>\Client\, <base>\Shared\, <base>\Shared\LanFiles\.
+ClientFolders ClientFoldersUnder(const std::wstring& baseFolder);
+
+// vdx.tlb beside the running program (the build copies it there).
+std::wstring TypeLibBesideProgram();
+
+class ClientInstallation {
+  public:
+    // Installs the client under baseFolder (which must exist). On failure nothing stays installed
+    // and *installation is null.
+    static HRESULT Install(const std::wstring& baseFolder, const std::wstring& typeLibPath,
+                           std::unique_ptr<ClientInstallation>* installation);
+    ~ClientInstallation();
+    ClientInstallation(const ClientInstallation&) = delete;
+    ClientInstallation& operator=(const ClientInstallation&) = delete;
+
+    const ClientFolders& Folders() const { return folders_; }
+    std::wstring Language() const { return kClientLanguage; }
+
+    // Removes what Install wrote; the destructor calls it. Answers the first failure.
+    HRESULT Uninstall();
+
+  private:
+    ClientInstallation() = default;
+    HRESULT WriteSettings();
+    HRESULT MakeFolders();
+    HRESULT RegisterTypeLibrary(const std::wstring& typeLibPath);
+
+    ClientFolders folders_;
+    std::vector<std::wstring> createdUserFolders_;  // deepest last
+    bool typeLibRegistered_ = false;
+    TLIBATTR typeLib_{};  // what RegisterTypeLib registered
+    bool installed_ = false;
+};
+
+}  // namespace standin

@@ -1,0 +1,102 @@
+/*
+ * How a test makes the vault stand-in misbehave, and how it reads what the stand-in was asked.
+ *
+ * The whole sequence:
+ *  1. The test builds a StandIn over a vault root folder it owns (VaultStandIn.h), seeds folders
+ *     and files through standIn.Model(), and creates the COM objects it hands to the code under
+ *     test (vault, command manager, task properties, task instance, localised strings). All
+ *     objects of one StandIn share one CallLog: standIn.Log().
+ *  2. Before the code under test runs, the test arms faults by call name:
+ *         log.Fail(L"IVdxVault5::GetFileFromPath", E_ACCESSDENIED);   // every call from now on
+ *         log.Fail(L"IVdxTaskInstance::SetStatus", E_FAIL, 2);         // only the 2nd call from now on
+ *     A faulted call is logged like any other, sets its out arguments to null, 0 or VT_EMPTY,
+ *     changes nothing and returns the armed HRESULT. A null out argument answers E_POINTER
+ *     before any fault (the call is logged and counted all the same).
+ *  3. The code under test runs. Every call of every stand-in interface is appended to the log, in
+ *     the order the calls arrive: its name, its main arguments as text and the HRESULT it returned.
+ *  4. The test reads log.Calls() or log.CallsTo(name), and the state the objects recorded
+ *     (values, progress and status of a task, the registrations of the command manager).
+ *     log.Clear() empties the log; log.ClearFaults() disarms every fault.
+ *
+ * Call names are "<interface>::<method>" with the interface of the object that was called:
+ * "IVdxVault5::GetRootFolderPath", "IVdxVault::GetRootFolderPath" (the second vault interface),
+ * "IVdxFolder::GetId", "IVdxFile::GetId", "IVdxTaskProperties::GetValue",
+ * "IVdxTaskInstance::GetValue", "IVdxCmdMgr::AddHook", "IVdxLocalizedStrings::GetString".
+ * Arguments are joined by ", ": texts as they came ("(null)" for a null BSTR), numbers in decimal,
+ * HRESULTs as 0x%08X, VARIANTs as their text ("(empty)" for VT_EMPTY, "(vt N)" when not
+ * convertible). Out arguments are not logged.
+ *
+ * The log is safe to use from several threads; the n-th call of a fault counts calls in the order
+ * the log received them.
+ */
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// One call that a stand-in object received.
+struct Call {
+    std::wstring name;           // "<interface>::<method>"
+    std::wstring args;           // main arguments as text, joined by ", "
+    HRESULT result = E_PENDING;  // what the call returned (E_PENDING while it runs)
+};
+
+class CallLog {
+  public:
+    // Makes calls named `name` fail with `result`: every call from now on when `nth` is 0,
+    // otherwise only the nth call (1-based) from now on.
+    void Fail(const std::wstring& name, HRESULT result, int nth = 0);
+    void ClearFaults();
+
+    std::vector<Call> Calls() const;
+    std::vector<Call> CallsTo(const std::wstring& name) const;
+    void Clear();
+
+    // Used by the stand-in objects: appends the call and answers the armed fault, S_OK when none.
+    std::size_t Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault);
+    void End(std::size_t index, HRESULT result);
+
+  private:
+    struct Fault {
+        std::wstring name;
+        HRESULT result;
+        int nth;
+        int seen = 0;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+    std::size_t firstIndex_ = 0;  // index of calls_[0] since the log was made; Clear moves it
+    std::vector<Fault> faults_;
+};
+
+// The stand-in objects' view of one call: logs it on construction, records the result on Return.
+class LoggedCall {
+  public:
+    LoggedCall(CallLog& log, const wchar_t* name, const std::wstring& args);
+    LoggedCall(const LoggedCall&) = delete;
+    LoggedCall& operator=(const LoggedCall&) = delete;
+
+    bool Faulted() const { return FAILED(fault_); }
+    HRESULT Fault() const { return fault_; }
+    HRESULT Return(HRESULT result);
+
+  private:
+    CallLog& log_;
+    HRESULT fault_ = S_OK;  // before index_: Begin writes it
+    std::size_t index_;
+};
+
+// Argument texts for the log.
+std::wstring ArgText(const wchar_t* text);
+std::wstring ArgNumber(long number);
+std::wstring ArgHresult(HRESULT code);
+std::wstring ArgVariant(const VARIANT& value);  // VARIANT is taken by value in the interfaces
+std::wstring JoinArgs(std::initializer_list<std::wstring> args);
+
+}  // namespace standin

@@ -1,0 +1,429 @@
+#include "VaultObjects.h"
+
+#include <cwchar>
+
+#include "MakeObject.h"
+
+namespace standin {
+
+namespace {
+
+constexpr long kKindFile = 1;
+constexpr long kKindFolder = 2;
+
+// What the stand-in answers for an id that names no object.
+constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+
+const wchar_t* KnownErrorName(HRESULT code) {
+    struct Name {
+        HRESULT code;
+        const wchar_t* name;
+    };
+    static const Name names[] = {
+        {S_OK, L"S_OK"},
+        {S_FALSE, L"S_FALSE"},
+        {E_FAIL, L"E_FAIL"},
+        {E_INVALIDARG, L"E_INVALIDARG"},
+        {E_POINTER, L"E_POINTER"},
+        {E_NOTIMPL, L"E_NOTIMPL"},
+        {E_OUTOFMEMORY, L"E_OUTOFMEMORY"},
+        {E_ACCESSDENIED, L"E_ACCESSDENIED"},
+        {E_NOINTERFACE, L"E_NOINTERFACE"},
+        {E_UNEXPECTED, L"E_UNEXPECTED"},
+        {E_ABORT, L"E_ABORT"},
+        {kNotFound, L"E_NOTFOUND"},
+    };
+    for (const Name& entry : names)
+        if (entry.code == code) return entry.name;
+    return nullptr;
+}
+
+std::wstring ErrorName(HRESULT code) {
+    if (const wchar_t* name = KnownErrorName(code)) return name;
+    return ArgHresult(code);
+}
+
+std::wstring ErrorDescription(HRESULT code) {
+    wchar_t text[1024];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(code), 0, text, 1024, nullptr);
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r')) --length;
+    if (length == 0) return L"Unknown error " + ArgHresult(code);
+    return std::wstring(text, length);
+}
+
+// Walks a list of ids by 1-based position; 0 is the end.
+HRESULT StepPosition(const std::vector<long>& ids, long* position, long* id) {
+    if (*position < 1 || *position > static_cast<long>(ids.size())) return E_INVALIDARG;
+    *id = ids[*position - 1];
+    *position = *position < static_cast<long>(ids.size()) ? *position + 1 : 0;
+    return S_OK;
+}
+
+long FirstPosition(const std::vector<long>& ids) { return ids.empty() ? 0 : 1; }
+
+}  // namespace
+
+HRESULT CreateVaultObject(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log, IVdxVault5** out) {
+    return MakeObject<VaultObject>(out, std::move(model), std::move(log));
+}
+
+HRESULT CreateFolderObject(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log, long id,
+                           IVdxFolder** out) {
+    return MakeObject<FolderObject>(out, std::move(model), std::move(log), id);
+}
+
+HRESULT CreateFileObject(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log, long id,
+                         IVdxFile** out) {
+    return MakeObject<FileObject>(out, std::move(model), std::move(log), id);
+}
+
+// ---- vault
+
+void VaultObject::Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log) {
+    model_ = std::move(model);
+    log_ = std::move(log);
+}
+
+HRESULT VaultObject::RootFolderPath(const wchar_t* callName, BSTR* path) {
+    LoggedCall call(*log_, callName, L"");
+    if (!path) return call.Return(E_POINTER);
+    *path = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(CopyText(model_->RootPath(), path));
+}
+
+STDMETHODIMP VaultObject::GetRootFolder(IVdxFolder** folder) {
+    LoggedCall call(*log_, L"IVdxVault5::GetRootFolder", L"");
+    if (!folder) return call.Return(E_POINTER);
+    *folder = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(CreateFolderObject(model_, log_, VaultModel::kRootFolderId, folder));
+}
+
+STDMETHODIMP VaultObject::GetObjectById(long kind, long id, IUnknown** object) {
+    LoggedCall call(*log_, L"IVdxVault5::GetObjectById", JoinArgs({ArgNumber(kind), ArgNumber(id)}));
+    if (!object) return call.Return(E_POINTER);
+    *object = nullptr;
+    if (call.Faulted()) return call.Fault();
+    if (kind == kKindFile) {
+        if (!model_->File(id)) return call.Return(kNotFound);
+        IVdxFile* file = nullptr;
+        HRESULT hr = CreateFileObject(model_, log_, id, &file);
+        *object = file;
+        return call.Return(hr);
+    }
+    if (kind == kKindFolder) {
+        if (!model_->Folder(id)) return call.Return(kNotFound);
+        IVdxFolder* folder = nullptr;
+        HRESULT hr = CreateFolderObject(model_, log_, id, &folder);
+        *object = folder;
+        return call.Return(hr);
+    }
+    return call.Return(E_INVALIDARG);
+}
+
+STDMETHODIMP VaultObject::GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) {
+    LoggedCall call(*log_, L"IVdxVault5::GetFileFromPath", ArgText(path));
+    if (!file || !folder) return call.Return(E_POINTER);
+    *file = nullptr;
+    *folder = nullptr;
+    if (call.Faulted()) return call.Fault();
+    if (!path || !*path) return call.Return(E_INVALIDARG);
+    long fileId = model_->FileIdAt(path);
+    if (fileId == 0) return call.Return(S_FALSE);
+    ComPtr<IVdxFile> foundFile;
+    ComPtr<IVdxFolder> parent;
+    HRESULT hr = CreateFileObject(model_, log_, fileId, &foundFile);
+    if (SUCCEEDED(hr)) hr = CreateFolderObject(model_, log_, model_->File(fileId)->folderId, &parent);
+    if (FAILED(hr)) return call.Return(hr);
+    *file = foundFile.Detach();
+    *folder = parent.Detach();
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP VaultObject::GetFolderFromPath(BSTR path, IVdxFolder** folder) {
+    LoggedCall call(*log_, L"IVdxVault5::GetFolderFromPath", ArgText(path));
+    if (!folder) return call.Return(E_POINTER);
+    *folder = nullptr;
+    if (call.Faulted()) return call.Fault();
+    if (!path || !*path) return call.Return(E_INVALIDARG);
+    long folderId = model_->FolderIdAt(path);
+    if (folderId == 0) return call.Return(S_FALSE);
+    return call.Return(CreateFolderObject(model_, log_, folderId, folder));
+}
+
+STDMETHODIMP VaultObject::GetDictionary(BSTR name, VARIANT_BOOL create, IVdxDictionary** dictionary) {
+    LoggedCall call(*log_, L"IVdxVault5::GetDictionary", JoinArgs({ArgText(name), ArgNumber(create)}));
+    if (!dictionary) return call.Return(E_POINTER);
+    *dictionary = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP VaultObject::GetVersion(long* major, long* minor) {
+    LoggedCall call(*log_, L"IVdxVault5::GetVersion", L"");
+    if (!major || !minor) return call.Return(E_POINTER);
+    *major = 0;
+    *minor = 0;
+    if (call.Faulted()) return call.Fault();
+    model_->Version(major, minor);
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP VaultObject::GetErrorNameAndDescription(HRESULT code, BSTR* name, BSTR* description) {
+    LoggedCall call(*log_, L"IVdxVault5::GetErrorNameAndDescription", ArgHresult(code));
+    if (!name || !description) return call.Return(E_POINTER);
+    *name = nullptr;
+    *description = nullptr;
+    if (call.Faulted()) return call.Fault();
+    _bstr_t nameText;
+    HRESULT hr = CopyText(ErrorName(code), nameText.GetAddress());
+    if (SUCCEEDED(hr)) hr = CopyText(ErrorDescription(code), description);
+    if (FAILED(hr)) return call.Return(hr);
+    *name = nameText.Detach();
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP VaultObject::CreateUtility(long kind, IUnknown** utility) {
+    LoggedCall call(*log_, L"IVdxVault5::CreateUtility", ArgNumber(kind));
+    if (!utility) return call.Return(E_POINTER);
+    *utility = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP VaultObject::GetName(BSTR* name) {
+    LoggedCall call(*log_, L"IVdxVault5::GetName", L"");
+    if (!name) return call.Return(E_POINTER);
+    *name = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(CopyText(model_->Name(), name));
+}
+
+// ---- folder
+
+void FolderObject::Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log, long id) {
+    model_ = std::move(model);
+    log_ = std::move(log);
+    id_ = id;
+}
+
+STDMETHODIMP FolderObject::GetId(long* id) {
+    LoggedCall call(*log_, L"IVdxFolder::GetId", ArgNumber(id_));
+    if (!id) return call.Return(E_POINTER);
+    *id = 0;
+    if (call.Faulted()) return call.Fault();
+    *id = id_;
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP FolderObject::GetName(BSTR* name) {
+    LoggedCall call(*log_, L"IVdxFolder::GetName", ArgNumber(id_));
+    if (!name) return call.Return(E_POINTER);
+    *name = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(CopyText(model_->Folder(id_)->name, name));
+}
+
+STDMETHODIMP FolderObject::GetLocalPath(BSTR* path) {
+    LoggedCall call(*log_, L"IVdxFolder::GetLocalPath", ArgNumber(id_));
+    if (!path) return call.Return(E_POINTER);
+    *path = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(CopyText(model_->Folder(id_)->localPath, path));
+}
+
+STDMETHODIMP FolderObject::GetFirstFilePosition(long* position) {
+    LoggedCall call(*log_, L"IVdxFolder::GetFirstFilePosition", ArgNumber(id_));
+    if (!position) return call.Return(E_POINTER);
+    *position = 0;
+    if (call.Faulted()) return call.Fault();
+    *position = FirstPosition(model_->Folder(id_)->fileIds);
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP FolderObject::GetNextFile(long* position, IVdxFile** file) {
+    LoggedCall call(*log_, L"IVdxFolder::GetNextFile",
+                    JoinArgs({ArgNumber(id_), ArgNumber(position ? *position : 0)}));
+    if (!position || !file) return call.Return(E_POINTER);
+    *file = nullptr;
+    if (call.Faulted()) return call.Fault();
+    long fileId = 0;
+    HRESULT hr = StepPosition(model_->Folder(id_)->fileIds, position, &fileId);
+    if (FAILED(hr)) return call.Return(hr);
+    return call.Return(CreateFileObject(model_, log_, fileId, file));
+}
+
+STDMETHODIMP FolderObject::GetFirstSubFolderPosition(long* position) {
+    LoggedCall call(*log_, L"IVdxFolder::GetFirstSubFolderPosition", ArgNumber(id_));
+    if (!position) return call.Return(E_POINTER);
+    *position = 0;
+    if (call.Faulted()) return call.Fault();
+    *position = FirstPosition(model_->Folder(id_)->subFolderIds);
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP FolderObject::GetNextSubFolder(long* position, IVdxFolder** folder) {
+    LoggedCall call(*log_, L"IVdxFolder::GetNextSubFolder",
+                    JoinArgs({ArgNumber(id_), ArgNumber(position ? *position : 0)}));
+    if (!position || !folder) return call.Return(E_POINTER);
+    *folder = nullptr;
+    if (call.Faulted()) return call.Fault();
+    long folderId = 0;
+    HRESULT hr = StepPosition(model_->Folder(id_)->subFolderIds, position, &folderId);
+    if (FAILED(hr)) return call.Return(hr);
+    return call.Return(CreateFolderObject(model_, log_, folderId, folder));
+}
+
+STDMETHODIMP FolderObject::AddFolder(BSTR path, IVdxFolder** folder) {
+    LoggedCall call(*log_, L"IVdxFolder::AddFolder", JoinArgs({ArgNumber(id_), ArgText(path)}));
+    if (!folder) return call.Return(E_POINTER);
+    *folder = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FolderObject::AddFile(BSTR localPath, IVdxFile** file) {
+    LoggedCall call(*log_, L"IVdxFolder::AddFile", JoinArgs({ArgNumber(id_), ArgText(localPath)}));
+    if (!file) return call.Return(E_POINTER);
+    *file = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FolderObject::RemoveFile(long fileId) {
+    LoggedCall call(*log_, L"IVdxFolder::RemoveFile", JoinArgs({ArgNumber(id_), ArgNumber(fileId)}));
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FolderObject::HasPermission(long permission, VARIANT_BOOL* granted) {
+    LoggedCall call(*log_, L"IVdxFolder::HasPermission", JoinArgs({ArgNumber(id_), ArgNumber(permission)}));
+    if (!granted) return call.Return(E_POINTER);
+    *granted = VARIANT_FALSE;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+// ---- file
+
+void FileObject::Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log, long id) {
+    model_ = std::move(model);
+    log_ = std::move(log);
+    id_ = id;
+}
+
+STDMETHODIMP FileObject::GetId(long* id) {
+    LoggedCall call(*log_, L"IVdxFile::GetId", ArgNumber(id_));
+    if (!id) return call.Return(E_POINTER);
+    *id = 0;
+    if (call.Faulted()) return call.Fault();
+    *id = id_;
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP FileObject::GetName(BSTR* name) {
+    LoggedCall call(*log_, L"IVdxFile::GetName", ArgNumber(id_));
+    if (!name) return call.Return(E_POINTER);
+    *name = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(CopyText(model_->File(id_)->name, name));
+}
+
+STDMETHODIMP FileObject::GetCurrentVersion(long* version) {
+    LoggedCall call(*log_, L"IVdxFile::GetCurrentVersion", ArgNumber(id_));
+    if (!version) return call.Return(E_POINTER);
+    *version = 0;
+    if (call.Faulted()) return call.Fault();
+    *version = model_->File(id_)->version;
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP FileObject::GetParentFolderId(long* folderId) {
+    LoggedCall call(*log_, L"IVdxFile::GetParentFolderId", ArgNumber(id_));
+    if (!folderId) return call.Return(E_POINTER);
+    *folderId = 0;
+    if (call.Faulted()) return call.Fault();
+    *folderId = model_->File(id_)->folderId;
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP FileObject::IsLocked(VARIANT_BOOL* locked) {
+    LoggedCall call(*log_, L"IVdxFile::IsLocked", ArgNumber(id_));
+    if (!locked) return call.Return(E_POINTER);
+    *locked = VARIANT_FALSE;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::GetLockedBy(BSTR* user, BSTR* computer) {
+    LoggedCall call(*log_, L"IVdxFile::GetLockedBy", ArgNumber(id_));
+    if (!user || !computer) return call.Return(E_POINTER);
+    *user = nullptr;
+    *computer = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::CheckOut(long folderId, BSTR comment) {
+    LoggedCall call(*log_, L"IVdxFile::CheckOut",
+                    JoinArgs({ArgNumber(id_), ArgNumber(folderId), ArgText(comment)}));
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::GetLocalCopy(long folderId, long version, BSTR* localPath) {
+    LoggedCall call(*log_, L"IVdxFile::GetLocalCopy",
+                    JoinArgs({ArgNumber(id_), ArgNumber(folderId), ArgNumber(version)}));
+    if (!localPath) return call.Return(E_POINTER);
+    *localPath = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::Rename(BSTR newName) {
+    LoggedCall call(*log_, L"IVdxFile::Rename", JoinArgs({ArgNumber(id_), ArgText(newName)}));
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::Move(long fromFolderId, long toFolderId) {
+    LoggedCall call(*log_, L"IVdxFile::Move",
+                    JoinArgs({ArgNumber(id_), ArgNumber(fromFolderId), ArgNumber(toFolderId)}));
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::Delete(long folderId) {
+    LoggedCall call(*log_, L"IVdxFile::Delete", JoinArgs({ArgNumber(id_), ArgNumber(folderId)}));
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::GetLatestRevision(BSTR* revision) {
+    LoggedCall call(*log_, L"IVdxFile::GetLatestRevision", ArgNumber(id_));
+    if (!revision) return call.Return(E_POINTER);
+    *revision = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::GetConfigurations(SAFEARRAY** names) {
+    LoggedCall call(*log_, L"IVdxFile::GetConfigurations", ArgNumber(id_));
+    if (!names) return call.Return(E_POINTER);
+    *names = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::GetCardValue(BSTR variable, BSTR configuration, VARIANT* value) {
+    LoggedCall call(*log_, L"IVdxFile::GetCardValue",
+                    JoinArgs({ArgNumber(id_), ArgText(variable), ArgText(configuration)}));
+    if (!value) return call.Return(E_POINTER);
+    VariantInit(value);
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+}  // namespace standin

@@ -1,0 +1,65 @@
+// The vault-client stand-in: the client's COM objects over an in-memory vault whose folders and
+// files are real ones under a vault root folder. One StandIn is one client session: its objects
+// share the vault model and one call log (Knobs.h tells how a test makes them misbehave).
+//
+//     standin::StandIn client(rootFolder);
+//     long folder = client.Model().AddFolder(standin::VaultModel::kRootFolderId, L"Parts");
+//     client.Model().AddFile(folder, L"Bracket.prt", 2);
+//     ComPtr<IVdxVault5> vault;
+//     client.CreateVault(&vault);
+//
+// Objects created by the vault (folders, files) join the same log. Task objects and the command
+// manager record into a state the test keeps (TaskState.h, CmdMgrState.h). The record arrays of
+// task properties (GetMenuCmds) need the client installed (ClientInstallation.h): their record
+// info comes from the registered type library.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "ClientObjects.h"
+#include "CmdMgrState.h"
+#include "ComPtr.h"
+#include "Knobs.h"
+#include "TaskObjects.h"
+#include "TaskState.h"
+#include "VaultModel.h"
+#include "VaultObjects.h"
+#include "vdx.h"
+
+namespace standin {
+
+class StandIn {
+  public:
+    // vaultRoot: an existing folder that becomes the vault's root folder.
+    explicit StandIn(const std::wstring& vaultRoot)
+        : model_(std::make_shared<VaultModel>(vaultRoot)), log_(std::make_shared<CallLog>()) {}
+
+    VaultModel& Model() const { return *model_; }
+    CallLog& Log() const { return *log_; }
+
+    // The vault object; it answers IVdxVault5 and IVdxVault.
+    HRESULT CreateVault(IVdxVault5** vault) const { return CreateVaultObject(model_, log_, vault); }
+    HRESULT CreateCmdMgr(std::shared_ptr<CmdMgrState> state, IVdxCmdMgr** cmdMgr) const {
+        return CreateCmdMgrObject(std::move(state), log_, cmdMgr);
+    }
+    HRESULT CreateTaskProperties(std::shared_ptr<TaskPropertiesState> state,
+                                 IVdxTaskProperties** task) const {
+        return CreateTaskPropertiesObject(std::move(state), log_, task);
+    }
+    HRESULT CreateTaskInstance(std::shared_ptr<TaskInstanceState> state, IVdxTaskInstance** task) const {
+        return CreateTaskInstanceObject(std::move(state), log_, task);
+    }
+    // Texts of the string files in `folder` (StringFiles.h), in `language`.
+    HRESULT CreateLocalizedStrings(const std::wstring& folder, const std::wstring& language,
+                                   IVdxLocalizedStrings** strings) const {
+        return CreateLocalizedStringsObject(folder, language, log_, strings);
+    }
+
+  private:
+    std::shared_ptr<VaultModel> model_;
+    std::shared_ptr<CallLog> log_;
+};
+
+}  // namespace standin

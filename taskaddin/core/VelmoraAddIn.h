@@ -1,0 +1,72 @@
+// CVelmora, the task add-in object that the vault client creates. It describes the add-in,
+// registers the six task hooks and hands every hook call to its hook operation.
+#pragma once
+
+#include <memory>
+
+#include "SetupPage.h"
+#include "Velmora.h"
+#include "VelmoraModule.h"
+#include "vdx.h"
+
+// The task hooks, by the command type that the client puts into VdxCmd.type.
+enum HookType : long {
+    HookTaskSetup = 40,
+    HookTaskSetupButton = 41,
+    HookTaskDetails = 42,
+    HookTaskRun = 43,
+    HookTaskLaunch = 44,
+    HookTaskLaunchButton = 45,
+};
+
+class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
+                 public CComCoClass<CVelmora, &CLSID_Velmora>,
+                 public IDispatchImpl<IVelmora, &IID_IVelmora, &LIBID_VelmoraLib, 1, 0>,
+                 public IVdxAddIn5 {
+  public:
+    CVelmora() = default;
+    ~CVelmora();
+
+    DECLARE_REGISTRY_RESOURCEID(IDR_VELMORA)
+
+    BEGIN_COM_MAP(CVelmora)
+    COM_INTERFACE_ENTRY(IVelmora)
+    COM_INTERFACE_ENTRY(IDispatch)
+    COM_INTERFACE_ENTRY(IVdxAddIn5)
+    END_COM_MAP()
+
+    // IVdxAddIn5
+    HRESULT STDMETHODCALLTYPE DescribeAndRegister(VdxAddInInfo* info, IVdxVault5* vault,
+                                                  IVdxCmdMgr* cmdMgr) override;
+    HRESULT STDMETHODCALLTYPE HandleCommand(VdxCmd* cmd, SAFEARRAY** items) override;
+
+    // Destroys every page that exists, in a fixed order, and forgets it.
+    void DestroySetupPages();
+
+    // The hook operations, one per HookType; each gets the vault that HandleCommand holds for it.
+    HRESULT OnTaskSetup(IVdxVault5* vault, VdxCmd* cmd);
+    HRESULT OnTaskSetupButton(IVdxVault5* vault, VdxCmd* cmd);
+    HRESULT OnTaskDetails(IVdxVault5* vault, VdxCmd* cmd);
+    HRESULT OnTaskRun(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items);
+    HRESULT OnTaskLaunch(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items);
+    HRESULT OnTaskLaunchButton(IVdxVault5* vault, VdxCmd* cmd);
+
+    // The TaskType of the task being handled; set by the hooks that need it and kept between
+    // hooks (the launch button relies on the value the launch set).
+    long m_taskType = 0;
+
+    // The pages, each owned with its window until the next setup call or the object's end.
+    std::unique_ptr<CSetupPage> m_scriptPage;
+    std::unique_ptr<CSetupPage> m_conversionSettingsPage;  // setup, or the launch-time page
+    std::unique_ptr<CSetupPage> m_fileCardPage;
+    std::unique_ptr<CSetupPage> m_outputFileDetailsPage;
+    std::unique_ptr<CSetupPage> m_detailsPage;
+    std::unique_ptr<CSetupPage> m_printerPage;
+    std::unique_ptr<CSetupPage> m_paperSizePage;
+    std::unique_ptr<CSetupPage> m_marginsPage;
+    std::unique_ptr<CSetupPage> m_filesPage;
+    std::unique_ptr<CSetupPage> m_menuCommandPage;
+
+  private:
+    HRESULT Dispatch(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items);
+};

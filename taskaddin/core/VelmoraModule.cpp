@@ -1,0 +1,3 @@
+#include "VelmoraModule.h"
+
+CVelmoraModule _AtlModule;
