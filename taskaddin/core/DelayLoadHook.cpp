@@ -19,6 +19,17 @@ const wchar_t* InstalledFileName(LPCSTR requested) {
     return nullptr;
 }
 
+// Reports that one of our libraries cannot be loaded, with the exception the delay-load support
+// raises for a failed load. Returning null instead would make the support load the bare file
+// name through the search order, which can find a copy planted anywhere on it.
+[[noreturn]] void RefuseLoad(PDelayLoadInfo info) {
+    info->dwLastError = ERROR_MOD_NOT_FOUND;
+    ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
+    RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), EXCEPTION_NONCONTINUABLE, 1,
+                   &argument);
+    ExitProcess(ERROR_MOD_NOT_FOUND);  // not reached: the exception cannot be continued
+}
+
 }  // namespace
 
 FARPROC WINAPI DelayLoadNotifyHook(unsigned notification, PDelayLoadInfo info) {
@@ -27,14 +38,13 @@ FARPROC WINAPI DelayLoadNotifyHook(unsigned notification, PDelayLoadInfo info) {
     if (!fileName) return nullptr;
     try {
         CString path = SettingsLight().GetPath(SettingsLight::InstallFolderForLibraries);
-        // Without an install folder the name alone would go through the library search order, which
-        // can find a copy planted anywhere on it; an over-long path would be cut short. Neither loads.
-        if (path.IsEmpty()) return nullptr;
-        path += fileName;
-        if (path.GetLength() >= MAX_PATH) return nullptr;
-        return reinterpret_cast<FARPROC>(LoadLibraryW(path));
+        // No install folder, or a path that would be cut short: nothing is loaded.
+        if (!path.IsEmpty() && path.GetLength() + lstrlenW(fileName) < MAX_PATH) {
+            path += fileName;
+            if (HMODULE module = LoadLibraryW(path)) return reinterpret_cast<FARPROC>(module);
+        }
     } catch (const std::bad_alloc&) {
         _com_issue_error(E_OUTOFMEMORY);
     }
-    return nullptr;
+    RefuseLoad(info);
 }

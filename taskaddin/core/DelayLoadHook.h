@@ -7,6 +7,8 @@
 #include <delayimp.h>
 
 // Before the loader loads lexicore.dll or glimpane.dll (any case), loads it from the install
-// folder and returns its handle; null for every other notification and library, and when there
-// is no usable install folder or the load fails. Never loads a bare file name.
+// folder and returns its handle; null (default processing) for every other notification and
+// library. When there is no usable install folder or the load fails, raises the delay-load
+// support's own failure (VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), with the
+// load information as its argument) instead of letting it load the bare file name.
 FARPROC WINAPI DelayLoadNotifyHook(unsigned notification, PDelayLoadInfo info);

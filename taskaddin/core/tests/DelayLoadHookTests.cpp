@@ -56,7 +56,37 @@ void Uninstall(const std::wstring& folder) {
 }
 
 enum class Location { Installed, Missing, Empty, WithoutLibraries, LongestLoadable, OneTooLong };
-enum class Expect { Nothing, Lexicore, Glimpane };
+enum class Expect { Nothing, Lexicore, Glimpane, Refused };
+
+// Calls the hook on a thread of its own and returns the code of the exception it raised, or 0.
+// A vectored handler sees the exception first and ends that thread, as no frame could go on.
+DWORD g_hookThread = 0;
+DWORD g_raisedCode = 0;
+
+LONG CALLBACK EndHookThread(EXCEPTION_POINTERS* exception) {
+    if (GetCurrentThreadId() != g_hookThread) return EXCEPTION_CONTINUE_SEARCH;
+    g_raisedCode = exception->ExceptionRecord->ExceptionCode;
+    ExitThread(0);
+}
+
+DWORD CallRaisingHook(unsigned notification, PDelayLoadInfo info) {
+    struct Call { unsigned notification; PDelayLoadInfo info; } call{notification, info};
+    g_raisedCode = 0;
+    PVOID handler = AddVectoredExceptionHandler(1, EndHookThread);
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* argument) -> DWORD {
+            auto* c = static_cast<Call*>(argument);
+            DelayLoadNotifyHook(c->notification, c->info);
+            return 0;
+        },
+        &call, CREATE_SUSPENDED, &g_hookThread);
+    ResumeThread(thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    RemoveVectoredExceptionHandler(handler);
+    return g_raisedCode;
+}
 
 struct HookCase {
     const char* name;
@@ -83,14 +113,14 @@ const HookCase kCases[] = {
     {"failed load", dliFailLoadLib, "lexicore.dll", Location::Installed, Expect::Nothing},
     {"failed GetProcAddress", dliFailGetProc, "lexicore.dll", Location::Installed, Expect::Nothing},
     {"end of processing", dliNoteEndProcessing, "lexicore.dll", Location::Installed, Expect::Nothing},
-    {"no install location", dliNotePreLoadLibrary, "lexicore.dll", Location::Missing, Expect::Nothing},
-    {"empty install location", dliNotePreLoadLibrary, "lexicore.dll", Location::Empty, Expect::Nothing},
+    {"no install location", dliNotePreLoadLibrary, "lexicore.dll", Location::Missing, Expect::Refused},
+    {"empty install location", dliNotePreLoadLibrary, "lexicore.dll", Location::Empty, Expect::Refused},
     {"library missing from the install folder", dliNotePreLoadLibrary, "glimpane.dll",
-     Location::WithoutLibraries, Expect::Nothing},
+     Location::WithoutLibraries, Expect::Refused},
     {"path of MAX_PATH - 1 characters", dliNotePreLoadLibrary, "lexicore.dll", Location::LongestLoadable,
      Expect::Lexicore},
     {"path of MAX_PATH characters", dliNotePreLoadLibrary, "lexicore.dll", Location::OneTooLong,
-     Expect::Nothing},
+     Expect::Refused},
 };
 
 class DelayLoadHook : public testing::TestWithParam<HookCase> {
@@ -169,6 +199,13 @@ TEST_P(DelayLoadHook, LoadsOnlyItsLibrariesFromTheInstallFolder) {
     info.cb = sizeof(info);
     info.szDll = c.requested;
 
+    if (c.expect == Expect::Refused) {
+        EXPECT_EQ(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), CallRaisingHook(c.notification, &info))
+            << "the hook did not report the failed load";
+        EXPECT_EQ(nullptr, GetModuleHandleW(L"Lexicore.dll")) << "Lexicore.dll is loaded";
+        EXPECT_EQ(nullptr, GetModuleHandleW(L"Glimpane.dll")) << "Glimpane.dll is loaded";
+        return;
+    }
     loaded = reinterpret_cast<HMODULE>(DelayLoadNotifyHook(c.notification, &info));
 
     if (c.expect == Expect::Nothing) {
