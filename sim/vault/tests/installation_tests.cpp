@@ -62,6 +62,10 @@ HRESULT RecordInfoOfCmdDataItem() {
 
 struct Installation : ::testing::Test {
     void SetUp() override {
+        // Other programs on the prefix (the settings tests) may have made the per-user folders;
+        // start from a machine where they do not exist, as the installation removes only its own.
+        RemoveDirectoryW(UserFolder().c_str());
+        RemoveDirectoryW(UserFolder().substr(0, UserFolder().rfind(L'\\')).c_str());
         ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClientKeyPath)) << "a client is installed already";
     }
