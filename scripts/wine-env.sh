@@ -21,7 +21,7 @@ prepare_wine_prefix() {
 # A persistent wineserver whose services are started detached from our output,
 # so that test runners never wait on a pipe held open by services.exe.
 start_wineserver() {
-  wineserver -p
+  wineserver -p 2>/dev/null || true  # already running is fine
   wine cmd /c exit >/dev/null 2>&1 </dev/null
 }
 

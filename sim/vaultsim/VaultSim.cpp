@@ -60,6 +60,20 @@ std::wstring HresultText(HRESULT hr) {
 
 std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 
+// The HRESULT, and the description of the error info that the failed call left, if any.
+std::wstring CallFailureText(HRESULT hr) {
+    std::wstring text = HresultText(hr);
+    IErrorInfo* raw = nullptr;
+    if (GetErrorInfo(0, &raw) == S_OK && raw) {
+        ComPtr<IErrorInfo> info(raw, false);
+        BSTR description = nullptr;
+        if (SUCCEEDED(info->GetDescription(&description)) && description && *description)
+            text += L": " + Text(description);
+        SysFreeString(description);
+    }
+    return text;
+}
+
 std::wstring Quoted(BSTR text) { return text ? L"\"" + Text(text) + L"\"" : L"(none)"; }
 
 class ComApartment {
@@ -178,7 +192,7 @@ int Describe(IVdxAddIn5* addIn, Client& client) {
     HRESULT hr = addIn->DescribeAndRegister(&info, client.vault, client.cmdMgr);
     // The client frees the texts the add-in filled in, whatever it answered.
     _bstr_t name(info.name, false), company(info.company, false), description(info.description, false);
-    if (FAILED(hr)) return Fail(kDescribeFailed, L"DescribeAndRegister failed: %ls", HresultText(hr).c_str());
+    if (FAILED(hr)) return Fail(kDescribeFailed, L"DescribeAndRegister failed: %ls", CallFailureText(hr).c_str());
     PrintDescription(info);
     PrintRegistrations(client.registrations->Registrations());
     return kSucceeded;
@@ -221,7 +235,7 @@ int CallHook(IVdxAddIn5* addIn, Client& client, long hook, const Options& option
     std::wstring textOut = Quoted(call.cmd.text);
     bool ownTaskObject = call.cmd.taskObject && call.cmd.taskObject != taskObject;
     ReleaseOutputs(call, taskObject);
-    if (FAILED(hr)) return Fail(kHookFailed, L"hook %ld failed: %ls", hook, HresultText(hr).c_str());
+    if (FAILED(hr)) return Fail(kHookFailed, L"hook %ld failed: %ls", hook, CallFailureText(hr).c_str());
     ULONG count = 0;
     standin::RecordVectorLength(call.items.get(), sizeof(CmdDataItem), &count);
     Say(L"Hook %ld: %ls\n", hook, HresultText(hr).c_str());
