@@ -1,0 +1,122 @@
+// The stand-in's documents, their model views and flat-pattern features. A document fires the
+// events of its type only: DPartEvents, DAssemblyEvents or DDrawingEvents.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "DocumentFile.h"
+#include "FernCadPtr.h"
+#include "ObjectRef.h"
+#include "atlconnect.h"
+
+namespace ferncad {
+
+class CFernCadApplication;
+
+class CFernFeature
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public IDispatchImpl<IFernFeature, &IID_IFernFeature, &LIBID_FernCad, kLibraryMajor, kLibraryMinor> {
+  public:
+    BEGIN_COM_MAP(CFernFeature)
+    COM_INTERFACE_ENTRY(IFernFeature)
+    COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT Init(const std::wstring& name);
+
+    HRESULT STDMETHODCALLTYPE Name(BSTR* name) override;
+
+  private:
+    std::wstring m_name;
+};
+
+class CFernModelView
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public IDispatchImpl<IFernModelView, &IID_IFernModelView, &LIBID_FernCad, kLibraryMajor, kLibraryMinor>,
+      public IConnectionPointContainerImpl<CFernModelView>,
+      public IConnectionPointImpl<CFernModelView, &DIID_DViewEvents> {
+  public:
+    BEGIN_COM_MAP(CFernModelView)
+    COM_INTERFACE_ENTRY(IFernModelView)
+    COM_INTERFACE_ENTRY(IDispatch)
+    COM_INTERFACE_ENTRY(IConnectionPointContainer)
+    END_COM_MAP()
+
+    BEGIN_CONNECTION_POINT_MAP(CFernModelView)
+    CONNECTION_POINT_ENTRY(DIID_DViewEvents)
+    END_CONNECTION_POINT_MAP()
+
+    // `next` is the document's following view, if any.
+    HRESULT Init(const std::wstring& name, const ObjectRef<CFernModelView>& next);
+    void NotifyPrinted(const std::wstring& printer, const std::wstring& outputFile);
+
+    HRESULT STDMETHODCALLTYPE Name(BSTR* name) override;
+    HRESULT STDMETHODCALLTYPE NextModelView(IFernModelView** view) override;
+
+  private:
+    std::wstring m_name;
+    ObjectRef<CFernModelView> m_next;
+};
+
+class CFernDocument
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public IDispatchImpl<IFernDocument, &IID_IFernDocument, &LIBID_FernCad, kLibraryMajor, kLibraryMinor>,
+      public IConnectionPointContainerImpl<CFernDocument>,
+      public IConnectionPointImpl<CFernDocument, &DIID_DPartEvents>,
+      public IConnectionPointImpl<CFernDocument, &DIID_DAssemblyEvents>,
+      public IConnectionPointImpl<CFernDocument, &DIID_DDrawingEvents> {
+  public:
+    BEGIN_COM_MAP(CFernDocument)
+    COM_INTERFACE_ENTRY(IFernDocument)
+    COM_INTERFACE_ENTRY(IDispatch)
+    COM_INTERFACE_ENTRY(IConnectionPointContainer)
+    END_COM_MAP()
+
+    BEGIN_CONNECTION_POINT_MAP(CFernDocument)
+    CONNECTION_POINT_ENTRY(DIID_DPartEvents)
+    CONNECTION_POINT_ENTRY(DIID_DAssemblyEvents)
+    CONNECTION_POINT_ENTRY(DIID_DDrawingEvents)
+    END_CONNECTION_POINT_MAP()
+
+    HRESULT Init(CFernCadApplication* application, const std::wstring& path, const DocumentModel& model);
+
+    const std::wstring& Path() const { return m_path; }
+    const DocumentModel& Model() const { return m_model; }
+
+    // Fires the destroy notification and leaves the application's walk.
+    void Close();
+    // Each returns 0 or the macro error code of the failure.
+    long SaveCopy(const std::wstring& target);
+    long ExportFlatPatterns(const std::wstring& target, bool onePerPattern);
+    long Print(const std::wstring& outputFile, const std::wstring& printer);
+
+    // Only the events of the document's own type can be advised.
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+
+    HRESULT STDMETHODCALLTYPE PathName(BSTR* path) override;
+    HRESULT STDMETHODCALLTYPE DocumentType(long* type) override;
+    HRESULT STDMETHODCALLTYPE ActiveConfigurationName(BSTR* name) override;
+    HRESULT STDMETHODCALLTYPE CurrentSheetName(BSTR* name) override;
+    HRESULT STDMETHODCALLTYPE FirstModelView(IFernModelView** view) override;
+    HRESULT STDMETHODCALLTYPE NextDocument(IFernDocument** document) override;
+    HRESULT STDMETHODCALLTYPE SaveAs(BSTR path, VARIANT_BOOL* saved) override;
+    HRESULT STDMETHODCALLTYPE FlatPatternFeatures(VARIANT* features) override;
+
+  private:
+    const IID& EventsId() const;
+    const CComDynamicUnkArray& Sinks() const;
+    void Fire(DISPID id, const std::wstring& fileName);
+    bool IsOwnPath(const std::wstring& path) const;
+    bool Write(const std::wstring& target, const std::wstring& flatPattern);
+
+    CFernCadApplication* m_application = nullptr;  // null once closed
+    std::wstring m_path;
+    DocumentModel m_model;
+    std::vector<ObjectRef<CFernModelView>> m_views;
+};
+
+// A new BSTR for an out argument.
+HRESULT CopyText(const std::wstring& text, BSTR* out);
+
+}  // namespace ferncad

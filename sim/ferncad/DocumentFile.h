@@ -1,0 +1,46 @@
+/*
+ * The stand-in's document files: small UTF-8 texts that describe a part, an assembly or a
+ * drawing, one "key: value" line each (keys in any case; lists separated by commas). Lines that
+ * start with '#' and blank lines are skipped; an unknown key makes the file unreadable.
+ *
+ *     # Bracket.fcpart
+ *     type: part                              part, assembly or drawing (required)
+ *     name: Bracket                           default: the file name without its extension
+ *     configurations: Default, Large          parts, assemblies; the first is the active one
+ *     flat-patterns: Flat-Pattern1, Flat-Pattern2   parts
+ *     components: Plate.fcpart, Screw.fcpart  assemblies
+ *     sheets: Sheet1, Sheet2                  drawings; the first is the current one
+ *     views: Front, Top                       model views; the first is the active one
+ *
+ * Without configurations a part or an assembly has "Default", without sheets a drawing has
+ * "Sheet1", and without views a document has the one view "Front".
+ */
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace ferncad {
+
+struct DocumentModel {
+    std::wstring name;
+    long type = 0;  // 1 part, 2 assembly, 3 drawing
+    std::vector<std::wstring> configurations;
+    std::vector<std::wstring> sheets;
+    std::vector<std::wstring> views;
+    std::vector<std::wstring> components;
+    std::vector<std::wstring> flatPatterns;
+};
+
+// Reads the text of a document file named `fileName`; false with `problem` set when it is not one.
+bool ParseDocument(const std::wstring& text, const std::wstring& fileName, DocumentModel& model,
+                   std::wstring& problem);
+
+// Reads the document file `path`; HRESULT_FROM_WIN32(ERROR_INVALID_DATA) with `problem` set when
+// its text is not a document.
+HRESULT ReadDocumentFile(const std::wstring& path, DocumentModel& model, std::wstring& problem);
+
+const wchar_t* DocumentTypeName(long type);
+
+}  // namespace ferncad
