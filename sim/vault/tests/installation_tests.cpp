@@ -107,7 +107,9 @@ TEST_F(Installation, WritesTheClientsSettingsInBothViewsAndRemovesThem) {
     for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClientKeyPath, view)) << std::hex << view;
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKeyPath));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Fernhold")) << "the installation's parents go too";
+    // Software\Fernhold itself also holds the CAD application's keys, which other programs write.
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Fernhold\\Applications"))
+        << "the installation's parents go too";
     EXPECT_FALSE(FolderExists(UserFolder()));
     EXPECT_NE(S_OK, RecordInfoOfCmdDataItem()) << "the type library is unregistered";
 }
