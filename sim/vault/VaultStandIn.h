@@ -12,6 +12,9 @@
 // manager record into a state the test keeps (TaskState.h, CmdMgrState.h). The record arrays of
 // task properties (GetMenuCmds) need the client installed (ClientInstallation.h): their record
 // info comes from the registered type library.
+//
+// The client's local process, the listener on its notification pipe that the add-ins tell about
+// local copies, is LocalProcess.h (its knobs: a held mutex, no reply).
 #pragma once
 #include <windows.h>
 
