@@ -33,6 +33,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Handles.h"
 
 namespace standin {
 
@@ -69,10 +70,7 @@ class LocalProcess {
     void ClearNotifications();
 
   private:
-    struct HandleCloser {
-        void operator()(HANDLE handle) const { CloseHandle(handle); }
-    };
-    using Handle = std::unique_ptr<void, HandleCloser>;
+    using Handle = UniqueHandle;
 
     static Handle CreateInstance(bool first);
     void Serve(Handle instance, HANDLE ready);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include "Handles.h"
 
 // Raised by the watchdog when the CAD application's task scheduler window opens. Start clears it;
 // the run thread reads it after Stop.
@@ -40,10 +41,7 @@ class DialogWatchdog {
     bool TimedOut() const { return timedOut_; }
 
   private:
-    struct HandleCloser {
-        void operator()(HANDLE handle) const { CloseHandle(handle); }
-    };
-    using Handle = std::unique_ptr<void, HandleCloser>;
+    using Handle = UniqueHandle;
 
     static DWORD WINAPI ThreadProc(void* watchdog);
 

@@ -24,6 +24,7 @@
 #include "StartupAddIns.h"
 #include "atlevents.h"
 #include "vdx.h"
+#include "Handles.h"
 
 class VdxManager;
 class CFHDocument;
@@ -124,10 +125,7 @@ class FHManager : public IDispEventImpl<0, FHManager, &DIID_DFernCadEvents, &LIB
     END_SINK_MAP()
 
   private:
-    struct HandleCloser {
-        void operator()(HANDLE handle) const { CloseHandle(handle); }
-    };
-    using Handle = std::unique_ptr<void, HandleCloser>;
+    using Handle = UniqueHandle;
 
     HRESULT OnDocumentOpened(BSTR fileName);
     HRESULT OnActiveDocumentChanged();

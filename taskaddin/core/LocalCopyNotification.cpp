@@ -4,13 +4,11 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include "Handles.h"
 
 namespace {
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
+using Handle = UniqueHandle;
 
 // The pipe handle: CreateFileW answers INVALID_HANDLE_VALUE, never null, for a failure.
 Handle OwnFileHandle(HANDLE handle) { return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle); }

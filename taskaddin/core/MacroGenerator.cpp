@@ -9,6 +9,7 @@
 #include "DateStyles.h"
 #include "Registry.h"
 #include "TaskValues.h"
+#include "Handles.h"
 
 namespace {
 
@@ -140,21 +141,6 @@ std::string ToAnsi(const std::wstring& text) {
     WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), ansi.data(), size, nullptr, nullptr);
     return ansi;
 }
-
-class FileHandle {
-  public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (valid()) CloseHandle(handle_);
-    }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 HANDLE OpenForAppend(const std::wstring& path) {
     return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
@@ -538,7 +524,7 @@ void MacroGenerator::AppendLog(std::wstring_view text) const {
         return;
     }
     if (path.empty()) return;
-    FileHandle file(OpenLog(path));
+    UniqueFileHandle file(OpenLog(path));
     if (!file.valid()) return;
     const std::string bytes = ToAnsi(WithCrLf(text));
     DWORD written = 0;

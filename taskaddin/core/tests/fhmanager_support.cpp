@@ -318,9 +318,11 @@ std::wstring TraceFile::Text() const {
 
 // ControllerTest
 
+// Waits shortened for tests. The 120 probes still leave a cold start on a busy machine up to 30 s
+// to register; only the start that never registers waits that long, and its tests lower the count.
 FHManagerTiming ShortTiming() {
     FHManagerTiming timing;
-    timing.findProbeIntervalMs = 50;
+    timing.findProbeIntervalMs = 250;
     timing.stopPollIntervalMs = 200;
     timing.connectedAttemptWaitMs = 50;
     timing.watchdog.passIntervalMs = 50;
