@@ -28,6 +28,7 @@ void ReadRegistry(Knobs& knobs) {
     if (auto revision = key.Text(L"Revision")) knobs.revision = *revision;
     if (auto refuse = key.Number(L"RefuseExit")) knobs.refuseExit = *refuse != 0;
     if (auto exit = key.Number(L"ExitAtStart")) knobs.exitAtStart = *exit != 0;
+    if (auto stays = key.Number(L"LauncherStays")) knobs.launcherStays = *stays != 0;
 }
 
 void ReadArguments(const std::vector<std::wstring>& arguments, Knobs& knobs) {
@@ -41,6 +42,7 @@ void ReadArguments(const std::vector<std::wstring>& arguments, Knobs& knobs) {
         if (IsName(name, L"Revision")) knobs.revision = value;
         if (IsName(name, L"RefuseExit")) knobs.refuseExit = true;
         if (IsName(name, L"ExitAtStart")) knobs.exitAtStart = true;
+        if (IsName(name, L"LauncherStays")) knobs.launcherStays = true;
     }
 }
 

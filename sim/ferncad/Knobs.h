@@ -18,6 +18,8 @@
  *         Revision       text   what RevisionNumber answers instead of "32.3"
  *         RefuseExit     number not 0: ExitApplication answers S_OK and changes nothing
  *         ExitAtStart    number not 0: end (exit code 0) at once after the start is recorded
+ *         LauncherStays  number not 0: ORNAVEX.exe keeps running after it started its child, as
+ *                        the real launcher does, until it is ended
  *  3. Running. The stand-in records its start, creates its main frame "Fernhold CAD", offers its
  *     class object when COM started it ("-Embedding") and enters the running-object table
  *     (unless a knob says otherwise); the exit call or closing the frame ends it. Macro
@@ -39,7 +41,8 @@
  *     in <n> ms" (RegisterDelay), "exiting at start" (ExitAtStart), "exit refused" (RefuseExit);
  *     "opened <file>", "cannot open <file>: <why>", "saved <file>", "printed <document> to
  *     <file>", "grew the working set by <n> MiB", "crashing", "hanging"; "ended" after the last
- *     message. The launcher's programs log "started <command line>" and "starting <child>".
+ *     message. The launcher's programs log "started <command line>" and "starting <child>"; ORNAVEX.exe
+ *     logs "staying" when LauncherStays keeps it running.
  *  5. Cleaning up. The test deletes kKnobKey (and its Log file) when it is done.
  */
 #pragma once
@@ -60,6 +63,7 @@ struct Knobs {
     std::wstring revision = kDefaultRevision;
     bool refuseExit = false;
     bool exitAtStart = false;
+    bool launcherStays = false;
 };
 
 // The knobs of kKnobKey, then those of `arguments` (the command line without the program).

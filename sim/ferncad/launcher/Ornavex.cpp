@@ -40,12 +40,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     StartOptions options = ParseCommandLine(GetCommandLineW());
     if (options.registerServer) return SUCCEEDED(RunRegistrationScript(true)) ? 0 : 1;
     if (options.unregisterServer) return SUCCEEDED(RunRegistrationScript(false)) ? 0 : 1;
-    SetRecordFile(ReadKnobs({}).log);
+    const Knobs knobs = ReadKnobs({});
+    SetRecordFile(knobs.log);
     Record(L"started " + options.commandLine);
     std::wstring program = ProgramToRun(options.arguments);
     if (program.empty()) {
         Record(L"-run names no program of this folder");
         return 2;
     }
-    return launcher::StartChild(L"\"" + program + L"\"" + launcher::ObjectArguments()) ? 0 : 2;
+    if (!launcher::StartChild(L"\"" + program + L"\"" + launcher::ObjectArguments())) return 2;
+    if (knobs.launcherStays) {
+        Record(L"staying");
+        Sleep(INFINITE);
+    }
+    return 0;
 }

@@ -67,6 +67,16 @@ struct Installation : ::testing::Test {
         RemoveDirectoryW(UserFolder().c_str());
         RemoveDirectoryW(UserFolder().substr(0, UserFolder().rfind(L'\\')).c_str());
         ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        // What other programs left of the client's keys (the add-in's own settings, for one) goes
+        // first: these tests start from a machine without a client.
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            HKEY software = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, &software) == 0) {
+                RegDeleteTreeW(software, kClientKeyPath + wcslen(L"Software\\"));
+                RegCloseKey(software);
+            }
+        }
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClientKeyPath);
         ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClientKeyPath)) << "a client is installed already";
     }
     void TearDown() override { CoUninitialize(); }

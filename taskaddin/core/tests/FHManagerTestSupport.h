@@ -82,6 +82,7 @@ class ScopedValue {
     HKEY m_root;
     std::wstring m_path;
     std::wstring m_name;
+    std::vector<std::wstring> m_createdKeys;  // deepest first
     bool m_existed = false;
     DWORD m_type = REG_NONE;
     std::vector<BYTE> m_data;

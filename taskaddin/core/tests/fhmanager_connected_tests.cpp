@@ -124,6 +124,22 @@ TEST_F(ConnectedTest, RefusesAnApplicationOlderThan32_3) {
     }
 }
 
+// A connected start that finds no application ends the launcher, which would otherwise go on and
+// could start an application later.
+TEST_F(ConnectedTest, EndsTheLauncherWhenNoConnectedApplicationIsFound) {
+    standIn.Set(L"Revision", std::wstring(L"32.2"));
+    standIn.Set(L"LauncherStays", 1);
+    retries.Set(1);
+
+    const HRESULT hr = manager->StartApplication();
+
+    EXPECT_EQ(E_FAIL, hr) << Hex(hr);
+    const std::vector<DWORD> launchers = standIn.Started(L"ORNAVEX.exe");
+    ASSERT_EQ(1u, launchers.size());
+    ASSERT_TRUE(standIn.WaitForExit(launchers[0])) << "the launcher still runs";
+    EXPECT_EQ(255u, standIn.ExitCode(launchers[0]).value_or(0)) << "the launcher was not ended by the controller";
+}
+
 // The connected start applies only when it is enabled, the launcher and the data file are there
 // and the platform's four values can be carried on the command line.
 TEST_F(ConnectedTest, UsesTheLauncherOnlyWhenEverythingIsThere) {

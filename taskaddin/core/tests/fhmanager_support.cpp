@@ -158,8 +158,36 @@ void TempFolder::Write(const std::wstring& name, const std::string& text) const 
 
 // ScopedValue
 
+namespace {
+
+bool KeyOpens(HKEY root, const std::wstring& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// Removes the key when it holds neither values nor subkeys; answers whether it is gone.
+bool DeleteIfEmpty(HKEY root, const std::wstring& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+    DWORD subkeys = 0, values = 0;
+    const bool empty = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                        nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                       subkeys == 0 && values == 0;
+    RegCloseKey(key);
+    return empty && RegDeleteKeyW(root, path.c_str()) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 ScopedValue::ScopedValue(HKEY root, std::wstring path, std::wstring name)
     : m_root(root), m_path(std::move(path)), m_name(std::move(name)) {
+    // The keys of the path that Set will create: they go again at the end, so that no other test
+    // program finds, say, the vault client's key where there was none.
+    for (std::wstring key = m_path; !key.empty() && !KeyOpens(m_root, key);
+         key = key.substr(0, key.rfind(L'\\') == std::wstring::npos ? 0 : key.rfind(L'\\')))
+        m_createdKeys.push_back(key);
     DWORD size = 0;
     if (RegGetValueW(m_root, m_path.c_str(), m_name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &m_type, nullptr,
                      &size) != ERROR_SUCCESS)
@@ -176,6 +204,8 @@ ScopedValue::~ScopedValue() {
                         static_cast<DWORD>(m_data.size()));
     else
         Delete();
+    for (const std::wstring& key : m_createdKeys)
+        if (!DeleteIfEmpty(m_root, key)) break;
 }
 
 void ScopedValue::Set(DWORD value) const {
