@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "WideText.h"
+
 namespace {
 
 std::wstring_view View(const wchar_t* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
@@ -43,15 +45,8 @@ void Str::FormatV(const wchar_t* format, va_list args) {
         text_.clear();
         return;
     }
-    va_list counting;
-    va_copy(counting, args);
-    const int length = _vscwprintf(format, counting);
-    va_end(counting);
-    if (length < 0) throw std::invalid_argument("Str::Format: the C runtime refused the format");
-    std::wstring result(static_cast<size_t>(length), L'\0');
-    // The count includes the terminator, which lands in the string's own terminator slot.
-    _vsnwprintf(result.data(), static_cast<size_t>(length) + 1, format, args);
-    text_ = std::move(result);
+    if (!FormatWide(text_, format, args))
+        throw std::invalid_argument("Str::Format: the C runtime refused the format");
 }
 
 int32_t Str::Find(const wchar_t* substring) const {
@@ -60,21 +55,7 @@ int32_t Str::Find(const wchar_t* substring) const {
 }
 
 int32_t Str::Replace(const wchar_t* oldText, const wchar_t* newText) {
-    const std::wstring_view from = View(oldText);
-    if (from.empty()) return 0;
-    const std::wstring_view to = View(newText);
-    std::wstring result;
-    int32_t replaced = 0;
-    size_t start = 0;
-    for (size_t at = text_.find(from); at != std::wstring::npos; at = text_.find(from, start)) {
-        result.append(text_, start, at - start).append(to);
-        start = at + from.size();
-        ++replaced;
-    }
-    if (replaced == 0) return 0;
-    result.append(text_, start);
-    text_ = std::move(result);
-    return replaced;
+    return ReplaceAll(text_, View(oldText), View(newText));
 }
 
 void Str::ReplaceExcept(const wchar_t* oldText, const wchar_t* newText, const wchar_t* protectedText) {

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "WideText.h"
+
 namespace {
 
 const wchar_t* OrEmpty(const wchar_t* text) { return text ? text : L""; }
@@ -96,19 +98,7 @@ int CString::Replace(wchar_t oldChar, wchar_t newChar) {
 }
 
 int CString::Replace(const wchar_t* oldText, const wchar_t* newText) {
-    const std::wstring from(OrEmpty(oldText));
-    if (from.empty()) return 0;
-    const std::wstring to(OrEmpty(newText));
-    std::wstring result;
-    int count = 0;
-    size_t done = 0;
-    for (size_t found = text_.find(from); found != std::wstring::npos; found = text_.find(from, done)) {
-        result.append(text_, done, found - done).append(to);
-        done = found + from.size();
-        ++count;
-    }
-    if (count > 0) text_ = result.append(text_, done, std::wstring::npos);
-    return count;
+    return ReplaceAll(text_, OrEmpty(oldText), OrEmpty(newText));
 }
 
 CString& CString::MakeUpper() {
@@ -129,17 +119,7 @@ void CString::Format(const wchar_t* format, ...) {
 }
 
 void CString::FormatV(const wchar_t* format, va_list args) {
-    va_list counting;
-    va_copy(counting, args);
-    const int length = _vscwprintf(OrEmpty(format), counting);
-    va_end(counting);
-    if (length <= 0) {
-        text_.clear();
-        return;
-    }
-    std::wstring result(static_cast<size_t>(length), L'\0');
-    _vsnwprintf(result.data(), result.size() + 1, OrEmpty(format), args);
-    text_ = std::move(result);
+    if (!FormatWide(text_, OrEmpty(format), args)) text_.clear();
 }
 
 wchar_t* CString::GetBuffer(int minLength) {
