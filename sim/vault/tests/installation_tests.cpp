@@ -77,6 +77,9 @@ struct Installation : ::testing::Test {
             }
         }
         RegDeleteTreeW(HKEY_CURRENT_USER, kClientKeyPath);
+        // Other test programs register the client's type library too, 64-bit and 32-bit.
+        for (SYSKIND kind : {SYS_WIN32, SYS_WIN64})
+            UnRegisterTypeLib(LIBID_VdxLib, vdx::kTypeLibMajor, vdx::kTypeLibMinor, vdx::kTypeLibLocale, kind);
         ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClientKeyPath)) << "a client is installed already";
     }
     void TearDown() override { CoUninitialize(); }
