@@ -25,6 +25,34 @@ template <>
 struct HostRecord<PageRecord> {
     static constexpr const GUID& id = vdx::kRecordPageRecord;
 };
+template <>
+struct HostRecord<VdxSelItem> {
+    static constexpr const GUID& id = vdx::kRecordVdxSelItem;
+};
+template <>
+struct HostRecord<VdxAddResult> {
+    static constexpr const GUID& id = vdx::kRecordVdxAddResult;
+};
+template <>
+struct HostRecord<VdxResultFile> {
+    static constexpr const GUID& id = vdx::kRecordVdxResultFile;
+};
+template <>
+struct HostRecord<VdxListColumn> {
+    static constexpr const GUID& id = vdx::kRecordVdxListColumn;
+};
+template <>
+struct HostRecord<VdxListRow> {
+    static constexpr const GUID& id = vdx::kRecordVdxListRow;
+};
+template <>
+struct HostRecord<VdxVersionInfo> {
+    static constexpr const GUID& id = vdx::kRecordVdxVersionInfo;
+};
+template <>
+struct HostRecord<VdxUpdateError> {
+    static constexpr const GUID& id = vdx::kRecordVdxUpdateError;
+};
 
 template <class T>
 concept IsHostRecord = requires {

@@ -276,7 +276,7 @@ STDMETHODIMP FolderObject::GetNextSubFolder(long* position, IVdxFolder** folder)
     return call.Return(CreateFolderObject(model_, log_, folderId, folder));
 }
 
-STDMETHODIMP FolderObject::AddFolder(BSTR path, IVdxFolder** folder) {
+STDMETHODIMP FolderObject::AddFolder(BSTR path, long, IVdxFolder** folder) {
     LoggedCall call(*log_, L"IVdxFolder::AddFolder", JoinArgs({ArgNumber(id_), ArgText(path)}));
     if (!folder) return call.Return(E_POINTER);
     *folder = nullptr;
@@ -292,13 +292,13 @@ STDMETHODIMP FolderObject::AddFile(BSTR localPath, IVdxFile** file) {
     return call.Return(E_NOTIMPL);
 }
 
-STDMETHODIMP FolderObject::RemoveFile(long fileId) {
+STDMETHODIMP FolderObject::RemoveFile(long, long fileId, long) {
     LoggedCall call(*log_, L"IVdxFolder::RemoveFile", JoinArgs({ArgNumber(id_), ArgNumber(fileId)}));
     if (call.Faulted()) return call.Fault();
     return call.Return(E_NOTIMPL);
 }
 
-STDMETHODIMP FolderObject::HasPermission(long permission, VARIANT_BOOL* granted) {
+STDMETHODIMP FolderObject::HasPermission(long permission, long, VARIANT_BOOL* granted) {
     LoggedCall call(*log_, L"IVdxFolder::HasPermission", JoinArgs({ArgNumber(id_), ArgNumber(permission)}));
     if (!granted) return call.Return(E_POINTER);
     *granted = VARIANT_FALSE;
@@ -366,10 +366,35 @@ STDMETHODIMP FileObject::GetLockedBy(BSTR* user, BSTR* computer) {
     return call.Return(E_NOTIMPL);
 }
 
-STDMETHODIMP FileObject::CheckOut(long folderId, BSTR comment) {
-    LoggedCall call(*log_, L"IVdxFile::CheckOut",
-                    JoinArgs({ArgNumber(id_), ArgNumber(folderId), ArgText(comment)}));
+STDMETHODIMP FileObject::CheckOut(long folderId, long, long) {
+    LoggedCall call(*log_, L"IVdxFile::CheckOut", JoinArgs({ArgNumber(id_), ArgNumber(folderId)}));
     if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::GetLocalPath(long, BSTR* path) {
+    LoggedCall call(*log_, L"IVdxFile::GetLocalPath", ArgNumber(id_));
+    if (!path) return call.Return(E_POINTER);
+    *path = nullptr;
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::IsLocalCopyCurrent(VARIANT, VARIANT_BOOL* current) {
+    LoggedCall call(*log_, L"IVdxFile::IsLocalCopyCurrent", ArgNumber(id_));
+    if (!current) return call.Return(E_POINTER);
+    *current = VARIANT_FALSE;
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::GetFile(long, long, VARIANT, long, BSTR) {
+    LoggedCall call(*log_, L"IVdxFile::GetFile", ArgNumber(id_));
+    return call.Return(E_NOTIMPL);
+}
+
+STDMETHODIMP FileObject::GetVariableReader(long, IUnknown** reader) {
+    LoggedCall call(*log_, L"IVdxFile::GetVariableReader", ArgNumber(id_));
+    if (!reader) return call.Return(E_POINTER);
+    *reader = nullptr;
     return call.Return(E_NOTIMPL);
 }
 

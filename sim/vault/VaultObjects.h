@@ -83,10 +83,10 @@ class FolderObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxF
     STDMETHODIMP GetNextFile(long* position, IVdxFile** file) override;
     STDMETHODIMP GetFirstSubFolderPosition(long* position) override;
     STDMETHODIMP GetNextSubFolder(long* position, IVdxFolder** folder) override;
-    STDMETHODIMP AddFolder(BSTR path, IVdxFolder** folder) override;
+    STDMETHODIMP AddFolder(BSTR path, long window, IVdxFolder** folder) override;
     STDMETHODIMP AddFile(BSTR localPath, IVdxFile** file) override;
-    STDMETHODIMP RemoveFile(long fileId) override;
-    STDMETHODIMP HasPermission(long permission, VARIANT_BOOL* granted) override;
+    STDMETHODIMP RemoveFile(long window, long fileId, long flags) override;
+    STDMETHODIMP HasPermission(long permission, long objectId, VARIANT_BOOL* granted) override;
 
   private:
     std::shared_ptr<VaultModel> model_;
@@ -109,7 +109,11 @@ class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFil
     STDMETHODIMP GetParentFolderId(long* folderId) override;
     STDMETHODIMP IsLocked(VARIANT_BOOL* locked) override;
     STDMETHODIMP GetLockedBy(BSTR* user, BSTR* computer) override;
-    STDMETHODIMP CheckOut(long folderId, BSTR comment) override;
+    STDMETHODIMP CheckOut(long folderId, long window, long flags) override;
+    STDMETHODIMP GetLocalPath(long folderId, BSTR* path) override;
+    STDMETHODIMP IsLocalCopyCurrent(VARIANT version, VARIANT_BOOL* current) override;
+    STDMETHODIMP GetFile(long window, long folderId, VARIANT version, long flags, BSTR comment) override;
+    STDMETHODIMP GetVariableReader(long flags, IUnknown** reader) override;
     STDMETHODIMP GetLocalCopy(long folderId, long version, BSTR* localPath) override;
     STDMETHODIMP Rename(BSTR newName) override;
     STDMETHODIMP Move(long fromFolderId, long toFolderId) override;

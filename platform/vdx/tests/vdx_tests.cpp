@@ -37,7 +37,10 @@ TEST_F(TypeLibrary, RecordsHaveTheClientsPackedSizes) {
     struct Case { GUID id; ULONG size; } cases[] = {
         {vdx::kRecordCmdDataItem, sizeof(CmdDataItem)}, {vdx::kRecordVdxCmd, sizeof(VdxCmd)},
         {vdx::kRecordPageRecord, sizeof(PageRecord)}, {vdx::kRecordMenuCmdRecord, sizeof(MenuCmdRecord)},
-        {vdx::kRecordVdxAddInInfo, sizeof(VdxAddInInfo)},
+        {vdx::kRecordVdxAddInInfo, sizeof(VdxAddInInfo)}, {vdx::kRecordVdxSelItem, sizeof(VdxSelItem)},
+        {vdx::kRecordVdxAddResult, sizeof(VdxAddResult)}, {vdx::kRecordVdxResultFile, sizeof(VdxResultFile)},
+        {vdx::kRecordVdxListColumn, sizeof(VdxListColumn)}, {vdx::kRecordVdxListRow, sizeof(VdxListRow)},
+        {vdx::kRecordVdxVersionInfo, sizeof(VdxVersionInfo)}, {vdx::kRecordVdxUpdateError, sizeof(VdxUpdateError)},
     };
     for (const auto& c : cases) {
         ITypeInfo* info = nullptr;
@@ -68,6 +71,20 @@ TEST_F(TypeLibrary, RecordFieldsLieWhereTheHeaderPutsThem) {
                                    offsetof(CmdDataItem, kind), offsetof(CmdDataItem, fourthId),
                                    offsetof(CmdDataItem, reserved4), offsetof(CmdDataItem, reserved5),
                                    offsetof(CmdDataItem, reserved6)}},
+        {vdx::kRecordVdxListRow, {offsetof(VdxListRow, fileId), offsetof(VdxListRow, folderId),
+                                  offsetof(VdxListRow, localVersion), offsetof(VdxListRow, version),
+                                  offsetof(VdxListRow, name), offsetof(VdxListRow, path),
+                                  offsetof(VdxListRow, configuration), offsetof(VdxListRow, revision),
+                                  offsetof(VdxListRow, state), offsetof(VdxListRow, parentFileId),
+                                  offsetof(VdxListRow, flags), offsetof(VdxListRow, reserved1),
+                                  offsetof(VdxListRow, reserved2), offsetof(VdxListRow, reserved3),
+                                  offsetof(VdxListRow, reserved4), offsetof(VdxListRow, values)}},
+        {vdx::kRecordVdxAddResult, {offsetof(VdxAddResult, reserved1), offsetof(VdxAddResult, fileId),
+                                    offsetof(VdxAddResult, folderId), offsetof(VdxAddResult, result),
+                                    offsetof(VdxAddResult, path), offsetof(VdxAddResult, reserved2),
+                                    offsetof(VdxAddResult, reserved3)}},
+        {vdx::kRecordVdxVersionInfo, {offsetof(VdxVersionInfo, fileId), offsetof(VdxVersionInfo, version),
+                                      offsetof(VdxVersionInfo, revision), offsetof(VdxVersionInfo, state)}},
     };
     for (const auto& c : cases) {
         ITypeInfo* info = nullptr;
@@ -102,6 +119,15 @@ TEST(Header, LaysOutRecordsAsTheClientDoes) {
         EXPECT_EQ(28u, offsetof(VdxAddInInfo, requiredHostMajor));
         EXPECT_EQ(12u, offsetof(MenuCmdRecord, flags));
         EXPECT_EQ(12u, offsetof(PageRecord, addIn));
+        EXPECT_EQ(32u, sizeof(VdxAddResult));
+        EXPECT_EQ(16u, offsetof(VdxAddResult, path));
+        EXPECT_EQ(16u, sizeof(VdxResultFile));
+        EXPECT_EQ(28u, sizeof(VdxListColumn));
+        EXPECT_EQ(12u, offsetof(VdxListColumn, type));
+        EXPECT_EQ(104u, sizeof(VdxListRow));
+        EXPECT_EQ(80u, offsetof(VdxListRow, values));
+        EXPECT_EQ(8u, offsetof(VdxVersionInfo, revision));
+        EXPECT_EQ(16u, offsetof(VdxVersionInfo, state));
     }
 }
 
