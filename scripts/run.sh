@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The README's main job: installs what is missing, prepares Wine, builds the 64-bit tree and
-# lets the command-line vault client load the task add-in as the vault client does.
-# Extra arguments go to vaultsim (see `vaultsim.exe --help`).
+# The README's main job: installs what is missing, prepares Wine, builds the 64-bit tree and lets
+# the command-line vault client run the sample scenario's task with the task add-in, as the vault
+# client does (scenarios/sample-conversion; sim/vaultsim/Scenario.h tells the scenario format).
+# Extra arguments go to vaultsim (see `vaultsim.exe --help`): --scenario <folder> runs another
+# scenario, and --hook <n> calls single hooks instead of running a scenario.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"
@@ -12,8 +14,14 @@ start_wineserver
 trap stop_wineserver EXIT
 bash "$root/scripts/build.sh" win64 >/dev/null
 
-build="$root/build/win64"
+build="${BUILD_ROOT:-$root/build}/win64"
+vaultsim="$build/sim/vaultsim/vaultsim.exe"
+dll=$(winepath -w "$build/taskaddin/core/Velmora.dll")
 args=("$@")
-[ ${#args[@]} -gt 0 ] || args=(--hook 43)
-wine "$build/sim/vaultsim/vaultsim.exe" --dll "$(winepath -w "$build/taskaddin/core/Velmora.dll")" \
-     --progid Velmora.Velmora "${args[@]}"
+given() { local a; for a in "${args[@]}"; do [ "$a" = "$1" ] && return 0; done; return 1; }
+if given --hook; then
+  wine "$vaultsim" --dll "$dll" --progid Velmora.Velmora "${args[@]}"
+else
+  given --scenario || args=(--scenario "$(winepath -w "$root/scenarios/sample-conversion")" "${args[@]}")
+  wine "$vaultsim" --dll "$dll" "${args[@]}"
+fi

@@ -11,6 +11,8 @@ _COM_SMARTPTR_TYPEDEF(IFernDocument, __uuidof(IFernDocument));
 _COM_SMARTPTR_TYPEDEF(IFernModelView, __uuidof(IFernModelView));
 _COM_SMARTPTR_TYPEDEF(IFernFrame, __uuidof(IFernFrame));
 _COM_SMARTPTR_TYPEDEF(IFernFeature, __uuidof(IFernFeature));
+_COM_SMARTPTR_TYPEDEF(IFernDrawingView, __uuidof(IFernDrawingView));
+_COM_SMARTPTR_TYPEDEF(IFernTextItem, __uuidof(IFernTextItem));
 
 namespace ferncad {
 

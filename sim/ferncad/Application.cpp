@@ -266,6 +266,20 @@ long CFernCadApplication::Print(const std::wstring& path, const std::wstring& pr
     return document ? document->Print(path, printer.empty() ? L"Fernhold PDF" : printer) : macro::kSaveFailed;
 }
 
+long CFernCadApplication::Close() {
+    for (auto open = m_documents.begin(); open != m_documents.end(); ++open) {
+        if (open->Get() != m_active) continue;
+        // Out of the walk first, as when all documents close; held until it has said so.
+        ObjectRef<CFernDocument> closing = *open;
+        m_documents.erase(open);
+        m_active = nullptr;
+        Record(L"closed " + closing->Path());
+        closing->Close();
+        return macro::kNoError;
+    }
+    return macro::kSaveFailed;
+}
+
 void CFernCadApplication::ShowDialog(const std::wstring& title, const std::wstring& ownerTitle) {
     std::wstring answer = RunAnsweredDialog(title, ownerTitle);
     Record(L"dialog \"" + title + L"\" answered " + answer);

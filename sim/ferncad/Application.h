@@ -91,6 +91,7 @@ class CFernCadApplication
     long Save(const std::wstring& path) override;
     long ExportFlatPattern(const std::wstring& path, bool onePerPattern) override;
     long Print(const std::wstring& path, const std::wstring& printer) override;
+    long Close() override;
     void ShowDialog(const std::wstring& title, const std::wstring& ownerTitle) override;
     void GrowWorkingSet(unsigned long mebibytes) override;
     void Crash() override;

@@ -38,6 +38,24 @@ DISPID ExportEvent(long type) {
     return kDrawingExportDxfDwg;
 }
 
+// A VT_ARRAY | VT_DISPATCH variant of `objects` for an out argument; VT_EMPTY when there are none.
+template <class T>
+HRESULT CopyObjects(const std::vector<ObjectRef<T>>& objects, VARIANT* out) {
+    if (!out) return E_POINTER;
+    VariantInit(out);
+    if (objects.empty()) return S_OK;
+    _variant_t array;
+    array.parray = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(objects.size()));
+    if (!array.parray) return E_OUTOFMEMORY;
+    array.vt = VT_ARRAY | VT_DISPATCH;
+    for (LONG i = 0; i < static_cast<LONG>(objects.size()); ++i) {
+        HRESULT hr = SafeArrayPutElement(array.parray, &i, static_cast<IDispatch*>(objects[i].Get()));
+        if (FAILED(hr)) return hr;
+    }
+    *out = array.Detach();
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT CopyText(const std::wstring& text, BSTR* out) {
@@ -54,6 +72,41 @@ HRESULT CFernFeature::Init(const std::wstring& name) {
 }
 
 HRESULT STDMETHODCALLTYPE CFernFeature::Name(BSTR* name) { return CopyText(m_name, name); }
+
+// CFernTextItem
+
+HRESULT CFernTextItem::Init(const TextItemModel& model) {
+    m_model = model;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernTextItem::get_Text(BSTR* text) { return CopyText(m_model.text, text); }
+
+HRESULT STDMETHODCALLTYPE CFernTextItem::get_DisplayedText(BSTR* text) {
+    return CopyText(m_model.displayed, text);
+}
+
+HRESULT STDMETHODCALLTYPE CFernTextItem::put_DisplayedText(BSTR text) {
+    m_model.displayed = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    return S_OK;
+}
+
+// CFernDrawingView
+
+HRESULT CFernDrawingView::Init(const DrawingViewModel& model) {
+    m_sheet = model.sheet;
+    m_name = model.name;
+    m_texts.resize(model.texts.size());
+    for (size_t i = 0; i < model.texts.size(); ++i) {
+        HRESULT hr = MakeObject(m_texts[i], model.texts[i]);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernDrawingView::Name(BSTR* name) { return CopyText(m_name, name); }
+
+HRESULT STDMETHODCALLTYPE CFernDrawingView::TextItems(VARIANT* items) { return CopyObjects(m_texts, items); }
 
 // CFernModelView
 
@@ -86,6 +139,11 @@ HRESULT CFernDocument::Init(CFernCadApplication* application, const std::wstring
         HRESULT hr = MakeObject(m_views[i], m_model.views[i], next);
         if (FAILED(hr)) return hr;
         next = m_views[i];
+    }
+    m_drawingViews.resize(m_model.drawingViews.size());
+    for (size_t i = 0; i < m_model.drawingViews.size(); ++i) {
+        HRESULT hr = MakeObject(m_drawingViews[i], m_model.drawingViews[i]);
+        if (FAILED(hr)) return hr;
     }
     return S_OK;
 }
@@ -207,18 +265,32 @@ HRESULT STDMETHODCALLTYPE CFernDocument::SaveAs(BSTR path, VARIANT_BOOL* saved) 
 HRESULT STDMETHODCALLTYPE CFernDocument::FlatPatternFeatures(VARIANT* features) {
     if (!features) return E_POINTER;
     VariantInit(features);
-    if (m_model.flatPatterns.empty()) return S_OK;
-    _variant_t array;
-    array.parray = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(m_model.flatPatterns.size()));
-    if (!array.parray) return E_OUTOFMEMORY;
-    array.vt = VT_ARRAY | VT_DISPATCH;
-    for (LONG i = 0; i < static_cast<LONG>(m_model.flatPatterns.size()); ++i) {
-        ObjectRef<CFernFeature> feature;
-        HRESULT hr = MakeObject(feature, m_model.flatPatterns[static_cast<size_t>(i)]);
-        if (SUCCEEDED(hr)) hr = SafeArrayPutElement(array.parray, &i, static_cast<IDispatch*>(feature.Get()));
+    std::vector<ObjectRef<CFernFeature>> objects(m_model.flatPatterns.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        HRESULT hr = MakeObject(objects[i], m_model.flatPatterns[i]);
         if (FAILED(hr)) return hr;
     }
-    *features = array.Detach();
+    return CopyObjects(objects, features);
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::DrawingViews(VARIANT* views) {
+    if (!views) return E_POINTER;
+    VariantInit(views);
+    if (m_model.type != kDrawing) return S_OK;
+    _variant_t sheets;
+    sheets.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(m_model.sheets.size()));
+    if (!sheets.parray) return E_OUTOFMEMORY;
+    sheets.vt = VT_ARRAY | VT_VARIANT;
+    for (LONG i = 0; i < static_cast<LONG>(m_model.sheets.size()); ++i) {
+        std::vector<ObjectRef<CFernDrawingView>> onSheet;
+        for (const auto& view : m_drawingViews)
+            if (view->Sheet() == m_model.sheets[static_cast<size_t>(i)]) onSheet.push_back(view);
+        _variant_t sheet;
+        HRESULT hr = CopyObjects(onSheet, &sheet);
+        if (SUCCEEDED(hr)) hr = SafeArrayPutElement(sheets.parray, &i, &sheet);
+        if (FAILED(hr)) return hr;
+    }
+    *views = sheets.Detach();
     return S_OK;
 }
 

@@ -31,6 +31,47 @@ class CFernFeature
     std::wstring m_name;
 };
 
+class CFernTextItem
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public IDispatchImpl<IFernTextItem, &IID_IFernTextItem, &LIBID_FernCad, kLibraryMajor, kLibraryMinor> {
+  public:
+    BEGIN_COM_MAP(CFernTextItem)
+    COM_INTERFACE_ENTRY(IFernTextItem)
+    COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT Init(const TextItemModel& model);
+
+    HRESULT STDMETHODCALLTYPE get_Text(BSTR* text) override;
+    HRESULT STDMETHODCALLTYPE get_DisplayedText(BSTR* text) override;
+    HRESULT STDMETHODCALLTYPE put_DisplayedText(BSTR text) override;
+
+  private:
+    TextItemModel m_model;
+};
+
+class CFernDrawingView : public CComObjectRootEx<CComSingleThreadModel>,
+                         public IDispatchImpl<IFernDrawingView, &IID_IFernDrawingView, &LIBID_FernCad,
+                                              kLibraryMajor, kLibraryMinor> {
+  public:
+    BEGIN_COM_MAP(CFernDrawingView)
+    COM_INTERFACE_ENTRY(IFernDrawingView)
+    COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT Init(const DrawingViewModel& model);
+
+    const std::wstring& Sheet() const { return m_sheet; }
+
+    HRESULT STDMETHODCALLTYPE Name(BSTR* name) override;
+    HRESULT STDMETHODCALLTYPE TextItems(VARIANT* items) override;
+
+  private:
+    std::wstring m_sheet;
+    std::wstring m_name;
+    std::vector<ObjectRef<CFernTextItem>> m_texts;
+};
+
 class CFernModelView
     : public CComObjectRootEx<CComSingleThreadModel>,
       public IDispatchImpl<IFernModelView, &IID_IFernModelView, &LIBID_FernCad, kLibraryMajor, kLibraryMinor>,
@@ -102,6 +143,7 @@ class CFernDocument
     HRESULT STDMETHODCALLTYPE NextDocument(IFernDocument** document) override;
     HRESULT STDMETHODCALLTYPE SaveAs(BSTR path, VARIANT_BOOL* saved) override;
     HRESULT STDMETHODCALLTYPE FlatPatternFeatures(VARIANT* features) override;
+    HRESULT STDMETHODCALLTYPE DrawingViews(VARIANT* views) override;
 
   private:
     const IID& EventsId() const;
@@ -114,6 +156,7 @@ class CFernDocument
     std::wstring m_path;
     DocumentModel m_model;
     std::vector<ObjectRef<CFernModelView>> m_views;
+    std::vector<ObjectRef<CFernDrawingView>> m_drawingViews;
 };
 
 // A new BSTR for an out argument.

@@ -40,8 +40,28 @@ std::wstring WithoutExtension(const std::wstring& fileName) {
     return dot == std::wstring::npos || dot == 0 ? fileName : fileName.substr(0, dot);
 }
 
+bool AddDrawingView(const std::wstring& value, DocumentModel& model) {
+    std::vector<std::wstring> parts = SplitList(value);
+    if (parts.size() != 2) return false;
+    model.drawingViews.push_back(DrawingViewModel{parts[0], parts[1], {}});
+    return true;
+}
+
+bool AddViewText(const std::wstring& value, DocumentModel& model) {
+    std::vector<std::wstring> parts = SplitList(value);
+    if (parts.size() != 2 && parts.size() != 3) return false;
+    for (auto& view : model.drawingViews) {
+        if (view.name != parts[0]) continue;
+        view.texts.push_back(TextItemModel{parts[1], parts.size() == 3 ? parts[2] : parts[1]});
+        return true;
+    }
+    return false;
+}
+
 bool ApplyLine(const std::wstring& key, const std::wstring& value, DocumentModel& model) {
     auto is = [&key](const wchar_t* name) { return _wcsicmp(key.c_str(), name) == 0; };
+    if (is(L"drawing-view")) return AddDrawingView(value, model);
+    if (is(L"view-text")) return AddViewText(value, model);
     if (is(L"type")) {
         model.type = TypeFromName(value);
         return model.type != 0;

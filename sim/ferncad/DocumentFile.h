@@ -11,9 +11,15 @@
  *     components: Plate.fcpart, Screw.fcpart  assemblies
  *     sheets: Sheet1, Sheet2                  drawings; the first is the current one
  *     views: Front, Top                       model views; the first is the active one
+ *     drawing-view: Sheet1, Front             drawings, one line per drawing view: its sheet
+ *                                             (one of the sheets) and its name
+ *     view-text: Front, Rev B, Rev A          drawings, one line per text item of the drawing
+ *                                             view named first (declared above): its text and
+ *                                             the text the view displays (default: the text)
  *
  * Without configurations a part or an assembly has "Default", without sheets a drawing has
- * "Sheet1", and without views a document has the one view "Front".
+ * "Sheet1", and without views a document has the one view "Front". A drawing has only the
+ * drawing views its file names.
  */
 #pragma once
 #include <windows.h>
@@ -23,6 +29,17 @@
 
 namespace ferncad {
 
+struct TextItemModel {
+    std::wstring text;
+    std::wstring displayed;
+};
+
+struct DrawingViewModel {
+    std::wstring sheet;
+    std::wstring name;
+    std::vector<TextItemModel> texts;
+};
+
 struct DocumentModel {
     std::wstring name;
     long type = 0;  // 1 part, 2 assembly, 3 drawing
@@ -31,6 +48,7 @@ struct DocumentModel {
     std::vector<std::wstring> views;
     std::vector<std::wstring> components;
     std::vector<std::wstring> flatPatterns;
+    std::vector<DrawingViewModel> drawingViews;
 };
 
 // Reads the text of a document file named `fileName`; false with `problem` set when it is not one.

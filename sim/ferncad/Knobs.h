@@ -40,9 +40,9 @@
  *     as the stand-in inherited it. Other lines: "not registering" (NeverRegister), "registering
  *     in <n> ms" (RegisterDelay), "exiting at start" (ExitAtStart), "exit refused" (RefuseExit);
  *     "opened <file>", "cannot open <file>: <why>", "saved <file>", "printed <document> to
- *     <file>", "grew the working set by <n> MiB", "crashing", "hanging"; "ended" after the last
- *     message. The launcher's programs log "started <command line>" and "starting <child>"; ORNAVEX.exe
- *     logs "staying" when LauncherStays keeps it running.
+ *     <file>", "closed <file>", "grew the working set by <n> MiB", "crashing", "hanging";
+ *     "ended" after the last message. The launcher's programs log "started <command line>" and
+ *     "starting <child>"; ORNAVEX.exe logs "staying" when LauncherStays keeps it running.
  *  5. Cleaning up. The test deletes kKnobKey (and its Log file) when it is done.
  */
 #pragma once

@@ -19,12 +19,38 @@
  *     log.Clear() empties the log; log.ClearFaults() disarms every fault.
  *
  * Call names are "<interface>::<method>" with the interface of the object that was called:
- * "IVdxVault5::GetRootFolderPath", "IVdxVault::GetRootFolderPath" (the second vault interface),
- * "IVdxFolder::GetId", "IVdxFile::GetId", "IVdxTaskProperties::GetValue",
- * "IVdxTaskInstance::GetValue", "IVdxCmdMgr::AddHook", "IVdxLocalizedStrings::GetString".
+ * "IVdxVault5::GetRootFolderPath", "IVdxVault::GetRootFolderPath" (the second vault interface,
+ * also for GetRootFolder, GetFileFromPath, GetFolderFromPath and CreateUtility),
+ * "IVdxVariableMgr::GetNextVariable" (the vault object's variable manager),
+ * "IVdxVariable::GetValue", "IVdxVariableReader::ReadVersion", "IVdxFolder::GetId", "IVdxFile::GetId",
+ * "IVdxTaskProperties::GetValue", "IVdxTaskInstance::GetValue", "IVdxCmdMgr::AddHook",
+ * "IVdxLocalizedStrings::GetString", and the batch utilities' "IVdxBatchAdd::Commit",
+ * "IVdxBatchCheckIn::CheckIn", "IVdxBatchGet::Get", "IVdxBatchListing::GetRows",
+ * "IVdxBatchUpdate::Commit", "IVdxBatchReferences::Commit" and the rest of their methods.
+ * One name is no method: "IVdxBatchGet::GetFile" is the get writing one file (args: file id,
+ * version), so that a test can fail a single file of a get; the get tells the failure to its
+ * callback's ReportFailure (BatchObjects.h).
  * Arguments are joined by ", ": texts as they came ("(null)" for a null BSTR), numbers in decimal,
  * HRESULTs as 0x%08X, VARIANTs as their text ("(empty)" for VT_EMPTY, "(vt N)" when not
- * convertible). Out arguments are not logged.
+ * convertible). Out arguments are not logged. Object methods log their object's id first (folder,
+ * file, variable; a reader its file, a bound variable also its file and version). What the
+ * batches were given shows in their logged arguments:
+ *     IVdxBatchAdd::AddFile               path, folder path, flags
+ *     IVdxBatchAdd::Commit                the number of files collected
+ *     IVdxBatchCheckIn::SetComment        comment
+ *     IVdxBatchCheckIn::AddSelection      the file ids, space-separated ("1001 1002")
+ *     IVdxBatchCheckIn::Prepare           flags, reserved (flags 0x10001 log as 65537)
+ *     IVdxBatchCheckIn::CheckIn           the number of files selected
+ *     IVdxBatchGet::AddFile               file id, folder id, version
+ *     IVdxBatchGet::Prepare               referencedVersions
+ *     IVdxBatchGet::Get                   the number of files requested
+ *     IVdxBatchListing::AddFile           file (path or id), configuration, text, flags
+ *     IVdxBatchListing::CreateList        columns, flags
+ *     IVdxBatchUpdate::SetFileValue       file id, variable id, value, configuration, flags
+ *     IVdxBatchUpdate::Commit             the number of values collected, flags
+ *     IVdxBatchReferences::AddReferences  file id, the referenced file ids, space-separated
+ * A faulted batch call collects or changes nothing: a faulted Commit or CheckIn keeps what was
+ * collected and writes nothing.
  *
  * The log is safe to use from several threads; the n-th call of a fault counts calls in the order
  * the log received them.

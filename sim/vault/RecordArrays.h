@@ -64,4 +64,19 @@ HRESULT CreateRecordVector(const GUID& recordId, ULONG count, SafeArrayOwner* ar
 // E_INVALIDARG for any other array.
 HRESULT RecordVectorLength(SAFEARRAY* array, ULONG elementSize, ULONG* count);
 
+// Copies the records of a one-dimensional array of plain records (no BSTRs or interfaces in
+// them); a null array is an empty list.
+template <class Record>
+HRESULT ReadRecordVector(SAFEARRAY* array, std::vector<Record>* records) {
+    records->clear();
+    if (!array) return S_OK;
+    ULONG count = 0;
+    HRESULT hr = RecordVectorLength(array, sizeof(Record), &count);
+    if (FAILED(hr)) return hr;
+    SafeArrayData data(array);
+    if (FAILED(data.Result())) return data.Result();
+    records->assign(data.As<Record>(), data.As<Record>() + count);
+    return S_OK;
+}
+
 }  // namespace standin

@@ -1,5 +1,7 @@
 #include "VaultModel.h"
+
 #include "Handles.h"
+#include "VaultErrors.h"
 
 namespace standin {
 
@@ -9,25 +11,65 @@ bool IsValidName(const std::wstring& name) {
     return !name.empty() && name.find_first_of(L"\\/") == std::wstring::npos && name != L"." && name != L"..";
 }
 
-bool WriteWholeFile(const std::wstring& path, std::string_view content) {
+HRESULT LastError() {
+    DWORD error = GetLastError();
+    return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
+}
+
+HRESULT WriteWholeFile(const std::wstring& path, std::string_view content) {
     UniqueFileHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return false;
+    if (!file.valid()) return LastError();
     DWORD written = 0;
-    return content.empty() ||
-           (WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-            written == content.size());
+    if (content.empty()) return S_OK;
+    if (!WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr))
+        return LastError();
+    return written == content.size() ? S_OK : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+}
+
+HRESULT ReadWholeFile(const std::wstring& path, std::string* content) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return LastError();
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) return LastError();
+    content->assign(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!content->empty() &&
+        !ReadFile(file.get(), content->data(), static_cast<DWORD>(content->size()), &read, nullptr))
+        return LastError();
+    return read == content->size() ? S_OK : HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+}
+
+bool FileExists(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// "" names the file's own values, as "@" does.
+std::wstring ConfigurationKey(const std::wstring& configuration) {
+    return configuration.empty() ? std::wstring(L"@") : configuration;
+}
+
+std::wstring LocalComputerName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    return GetComputerNameW(name, &length) ? std::wstring(name, length) : std::wstring();
+}
+
+std::vector<std::wstring> PathParts(const std::wstring& path) {
+    std::vector<std::wstring> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 }  // namespace
-
-bool VaultModel::NameTaken(const VaultFolder& folder, const std::wstring& name) const {
-    for (long id : folder.subFolderIds)
-        if (SamePath(folders_[id - 1].name, name)) return true;
-    for (long id : folder.fileIds)
-        if (SamePath(files_[id - kFirstFileId].name, name)) return true;
-    return false;
-}
 
 std::wstring CanonicalPath(const std::wstring& path) {
     if (path.empty()) return {};
@@ -47,7 +89,16 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
                                 TRUE) == CSTR_EQUAL;
 }
 
-VaultModel::VaultModel(const std::wstring& rootPath) : rootPath_(CanonicalPath(rootPath)) {
+bool PathIsInside(const std::wstring& path, const std::wstring& folder) {
+    if (folder.empty() || path.size() < folder.size()) return false;
+    if (!SamePath(path.substr(0, folder.size()), folder)) return false;
+    return path.size() == folder.size() || folder.back() == L'\\' || path[folder.size()] == L'\\';
+}
+
+// ---- folders and files
+
+VaultModel::VaultModel(const std::wstring& rootPath)
+    : rootPath_(CanonicalPath(rootPath)), computerName_(LocalComputerName()) {
     VaultFolder root;
     root.id = kRootFolderId;
     root.localPath = rootPath_;
@@ -56,55 +107,102 @@ VaultModel::VaultModel(const std::wstring& rootPath) : rootPath_(CanonicalPath(r
     folders_.push_back(root);
 }
 
-long VaultModel::AddFolder(long parentId, const std::wstring& name) {
-    std::lock_guard lock(mutex_);
-    if (!IsValidName(name) || parentId < 1 || parentId > static_cast<long>(folders_.size())) return 0;
-    if (NameTaken(folders_[parentId - 1], name)) return 0;
+bool VaultModel::NameTaken(const VaultFolder& folder, const std::wstring& name) const {
+    for (long id : folder.subFolderIds)
+        if (SamePath(folders_[id - 1].name, name)) return true;
+    for (long id : folder.fileIds)
+        if (SamePath(files_[id - kFirstFileId].file.name, name)) return true;
+    return false;
+}
+
+VaultFolder* VaultModel::FindFolder(long id) {
+    return id < 1 || id > static_cast<long>(folders_.size()) ? nullptr : &folders_[id - 1];
+}
+
+const VaultFolder* VaultModel::FindFolder(long id) const {
+    return const_cast<VaultModel*>(this)->FindFolder(id);
+}
+
+VaultModel::StoredFile* VaultModel::FindFile(long id) {
+    if (id < kFirstFileId || id - kFirstFileId >= static_cast<long>(files_.size())) return nullptr;
+    StoredFile& stored = files_[id - kFirstFileId];
+    return stored.removed ? nullptr : &stored;
+}
+
+const VaultModel::StoredFile* VaultModel::FindFile(long id) const {
+    return const_cast<VaultModel*>(this)->FindFile(id);
+}
+
+VaultModel::StoredVersion* VaultModel::FindVersion(long fileId, long version) {
+    StoredFile* stored = FindFile(fileId);
+    if (!stored || version > static_cast<long>(stored->versions.size())) return nullptr;
+    return version <= 0 ? &stored->versions.back() : &stored->versions[version - 1];
+}
+
+const VaultModel::StoredVersion* VaultModel::FindVersion(long fileId, long version) const {
+    return const_cast<VaultModel*>(this)->FindVersion(fileId, version);
+}
+
+long VaultModel::AddFolderLocked(long parentId, const std::wstring& name) {
+    VaultFolder* parent = FindFolder(parentId);
+    if (!IsValidName(name) || !parent || NameTaken(*parent, name)) return 0;
     VaultFolder folder;
     folder.id = static_cast<long>(folders_.size()) + 1;
     folder.parentId = parentId;
     folder.name = name;
-    folder.localPath = folders_[parentId - 1].localPath + L"\\" + name;
+    folder.localPath = parent->localPath + L"\\" + name;
     if (!CreateDirectoryW(folder.localPath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return 0;
-    folders_[parentId - 1].subFolderIds.push_back(folder.id);
+    parent->subFolderIds.push_back(folder.id);
     folders_.push_back(folder);
     return folder.id;
 }
 
+long VaultModel::AddFolder(long parentId, const std::wstring& name) {
+    std::lock_guard lock(mutex_);
+    return AddFolderLocked(parentId, name);
+}
+
 long VaultModel::AddFile(long folderId, const std::wstring& name, long version, std::string_view content) {
     std::lock_guard lock(mutex_);
-    if (!IsValidName(name) || folderId < 1 || folderId > static_cast<long>(folders_.size())) return 0;
-    if (NameTaken(folders_[folderId - 1], name)) return 0;
-    VaultFile file;
-    file.id = kFirstFileId + static_cast<long>(files_.size());
-    file.folderId = folderId;
-    file.name = name;
-    file.localPath = folders_[folderId - 1].localPath + L"\\" + name;
-    file.version = version;
-    if (!WriteWholeFile(file.localPath, content)) return 0;
-    folders_[folderId - 1].fileIds.push_back(file.id);
-    files_.push_back(file);
-    return file.id;
+    VaultFolder* folder = FindFolder(folderId);
+    if (!IsValidName(name) || !folder || version < 1 || NameTaken(*folder, name)) return 0;
+    StoredFile stored;
+    stored.file.id = kFirstFileId + static_cast<long>(files_.size());
+    stored.file.folderId = folderId;
+    stored.file.name = name;
+    stored.file.localPath = folder->localPath + L"\\" + name;
+    if (FAILED(WriteWholeFile(stored.file.localPath, content))) return 0;
+    StoredVersion seeded;
+    seeded.content = content;
+    stored.versions.assign(version, seeded);
+    stored.localVersion = version;
+    folder->fileIds.push_back(stored.file.id);
+    files_.push_back(std::move(stored));
+    return files_.back().file.id;
 }
 
 std::optional<VaultFolder> VaultModel::Folder(long id) const {
     std::lock_guard lock(mutex_);
-    if (id < 1 || id > static_cast<long>(folders_.size())) return std::nullopt;
-    return folders_[id - 1];
+    const VaultFolder* folder = FindFolder(id);
+    if (!folder) return std::nullopt;
+    return *folder;
 }
 
 std::optional<VaultFile> VaultModel::File(long id) const {
     std::lock_guard lock(mutex_);
-    if (id < kFirstFileId || id - kFirstFileId >= static_cast<long>(files_.size())) return std::nullopt;
-    return files_[id - kFirstFileId];
+    const StoredFile* stored = FindFile(id);
+    if (!stored) return std::nullopt;
+    VaultFile file = stored->file;
+    file.version = static_cast<long>(stored->versions.size());
+    return file;
 }
 
 long VaultModel::FileIdAt(const std::wstring& path) const {
     std::wstring full = CanonicalPath(path);
     std::lock_guard lock(mutex_);
-    for (const VaultFile& file : files_)
-        if (SamePath(file.localPath, full)) return file.id;
+    for (const StoredFile& stored : files_)
+        if (!stored.removed && SamePath(stored.file.localPath, full)) return stored.file.id;
     return 0;
 }
 
@@ -117,10 +215,7 @@ long VaultModel::FolderIdAt(const std::wstring& path) const {
 }
 
 bool VaultModel::IsInsideRoot(const std::wstring& path) const {
-    std::wstring full = CanonicalPath(path);
-    if (full.size() < rootPath_.size()) return false;
-    if (!SamePath(full.substr(0, rootPath_.size()), rootPath_)) return false;
-    return full.size() == rootPath_.size() || full[rootPath_.size()] == L'\\';
+    return PathIsInside(CanonicalPath(path), rootPath_);
 }
 
 std::wstring VaultModel::Name() const {
@@ -143,6 +238,406 @@ void VaultModel::SetVersion(long major, long minor) {
     std::lock_guard lock(mutex_);
     major_ = major;
     minor_ = minor;
+}
+
+// ---- card variables and values
+
+long VaultModel::VariableIdLocked(const std::wstring& name) const {
+    for (const VaultVariable& variable : variables_)
+        if (variable.name == name) return variable.id;
+    return 0;
+}
+
+long VaultModel::AddVariableLocked(const std::wstring& name, long type) {
+    if (name.empty()) return 0;
+    if (long known = VariableIdLocked(name)) return known;
+    variables_.push_back({static_cast<long>(variables_.size()) + 1, name, type});
+    return variables_.back().id;
+}
+
+long VaultModel::AddVariable(const std::wstring& name, long type) {
+    std::lock_guard lock(mutex_);
+    return AddVariableLocked(name, type);
+}
+
+std::optional<long> VaultModel::VariableId(const std::wstring& name) const {
+    std::lock_guard lock(mutex_);
+    long id = VariableIdLocked(name);
+    if (id == 0) return std::nullopt;
+    return id;
+}
+
+std::optional<VaultVariable> VaultModel::Variable(long id) const {
+    std::lock_guard lock(mutex_);
+    if (id < 1 || id > static_cast<long>(variables_.size())) return std::nullopt;
+    return variables_[id - 1];
+}
+
+std::vector<VaultVariable> VaultModel::Variables() const {
+    std::lock_guard lock(mutex_);
+    return variables_;
+}
+
+void VaultModel::SetCardValue(long fileId, long version, const std::wstring& variable,
+                              const std::wstring& configuration, const _variant_t& value) {
+    std::lock_guard lock(mutex_);
+    StoredVersion* found = FindVersion(fileId, version);
+    if (!found) return;
+    long id = AddVariableLocked(variable, 1);
+    if (id != 0) found->cardValues[{id, ConfigurationKey(configuration)}] = value;
+}
+
+std::optional<_variant_t> VaultModel::CardValue(long fileId, long version, const std::wstring& variable,
+                                                const std::wstring& configuration) const {
+    std::optional<long> id = VariableId(variable);
+    if (!id) return std::nullopt;
+    return CardValueById(fileId, version, *id, configuration);
+}
+
+std::optional<_variant_t> VaultModel::CardValueById(long fileId, long version, long variableId,
+                                                    const std::wstring& configuration) const {
+    std::lock_guard lock(mutex_);
+    const StoredVersion* found = FindVersion(fileId, version);
+    if (!found) return std::nullopt;
+    auto value = found->cardValues.find({variableId, ConfigurationKey(configuration)});
+    if (value == found->cardValues.end()) return std::nullopt;
+    return value->second;
+}
+
+std::vector<long> VaultModel::VariablesWithValues(long fileId, long version) const {
+    std::lock_guard lock(mutex_);
+    std::vector<long> ids;
+    const StoredVersion* found = FindVersion(fileId, version);
+    if (!found) return ids;
+    for (const auto& [key, value] : found->cardValues)
+        if (ids.empty() || ids.back() != key.first) ids.push_back(key.first);
+    return ids;
+}
+
+HRESULT VaultModel::WriteCardValue(long fileId, long variableId, const std::wstring& configuration,
+                                   const _variant_t& value) {
+    std::lock_guard lock(mutex_);
+    StoredVersion* latest = FindVersion(fileId, 0);
+    if (!latest) return kNotFound;
+    if (variableId < 1 || variableId > static_cast<long>(variables_.size())) return kVdxUnknownVariable;
+    latest->cardValues[{variableId, ConfigurationKey(configuration)}] = value;
+    return S_OK;
+}
+
+// ---- revisions and workflow states
+
+void VaultModel::SetRevision(long fileId, long version, const std::wstring& revision) {
+    std::lock_guard lock(mutex_);
+    if (StoredVersion* found = FindVersion(fileId, version)) found->revision = revision;
+}
+
+void VaultModel::SetWorkflowState(long fileId, long version, const std::wstring& state) {
+    std::lock_guard lock(mutex_);
+    if (StoredVersion* found = FindVersion(fileId, version)) found->state = state;
+}
+
+std::wstring VaultModel::Revision(long fileId, long version) const {
+    std::lock_guard lock(mutex_);
+    const StoredVersion* found = FindVersion(fileId, version);
+    return found ? found->revision : std::wstring();
+}
+
+std::wstring VaultModel::WorkflowState(long fileId, long version) const {
+    std::lock_guard lock(mutex_);
+    const StoredVersion* found = FindVersion(fileId, version);
+    return found ? found->state : std::wstring();
+}
+
+std::wstring VaultModel::LatestRevision(long fileId) const {
+    std::lock_guard lock(mutex_);
+    const StoredFile* stored = FindFile(fileId);
+    if (!stored) return {};
+    for (auto version = stored->versions.rbegin(); version != stored->versions.rend(); ++version)
+        if (!version->revision.empty()) return version->revision;
+    return {};
+}
+
+// ---- versions
+
+long VaultModel::AddVersion(long fileId, std::string_view content) {
+    std::lock_guard lock(mutex_);
+    StoredFile* stored = FindFile(fileId);
+    if (!stored || FAILED(WriteWholeFile(stored->file.localPath, content))) return 0;
+    StoredVersion next = stored->versions.back();
+    next.content = content;
+    next.comment.clear();
+    next.revision.clear();
+    stored->versions.push_back(std::move(next));
+    stored->localVersion = static_cast<long>(stored->versions.size());
+    return stored->localVersion;
+}
+
+long VaultModel::LatestVersion(long fileId) const {
+    std::lock_guard lock(mutex_);
+    const StoredFile* stored = FindFile(fileId);
+    return stored ? static_cast<long>(stored->versions.size()) : 0;
+}
+
+std::optional<std::string> VaultModel::VersionContent(long fileId, long version) const {
+    std::lock_guard lock(mutex_);
+    const StoredVersion* found = FindVersion(fileId, version);
+    if (!found) return std::nullopt;
+    return found->content;
+}
+
+std::vector<std::wstring> VaultModel::CheckInComments(long fileId) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::wstring> comments;
+    if (const StoredFile* stored = FindFile(fileId))
+        for (const StoredVersion& version : stored->versions) comments.push_back(version.comment);
+    return comments;
+}
+
+// ---- references
+
+void VaultModel::SetReferences(long fileId, long version, const std::vector<long>& referencedFileIds) {
+    std::lock_guard lock(mutex_);
+    StoredVersion* found = FindVersion(fileId, version);
+    if (!found) return;
+    found->references.clear();
+    for (long id : referencedFileIds)
+        if (const StoredFile* referenced = FindFile(id))
+            found->references.push_back({id, static_cast<long>(referenced->versions.size())});
+}
+
+std::vector<long> VaultModel::References(long fileId, long version) const {
+    std::vector<long> ids;
+    for (const VaultReference& reference : ReferencedVersions(fileId, version))
+        ids.push_back(reference.fileId);
+    return ids;
+}
+
+std::vector<VaultReference> VaultModel::ReferencedVersions(long fileId, long version) const {
+    std::lock_guard lock(mutex_);
+    const StoredVersion* found = FindVersion(fileId, version);
+    return found ? found->references : std::vector<VaultReference>();
+}
+
+HRESULT VaultModel::AddReferences(long fileId, const std::vector<VaultReference>& references) {
+    std::lock_guard lock(mutex_);
+    StoredVersion* latest = FindVersion(fileId, 0);
+    if (!latest) return kNotFound;
+    std::vector<VaultReference> resolved;
+    for (const VaultReference& reference : references) {
+        const StoredFile* referenced = FindFile(reference.fileId);
+        if (!referenced || reference.version > static_cast<long>(referenced->versions.size()))
+            return kNotFound;
+        long version =
+            reference.version > 0 ? reference.version : static_cast<long>(referenced->versions.size());
+        resolved.push_back({reference.fileId, version});
+    }
+    for (const VaultReference& reference : resolved) {
+        bool known = false;
+        for (const VaultReference& existing : latest->references)
+            known = known || existing.fileId == reference.fileId;
+        if (!known) latest->references.push_back(reference);
+    }
+    return S_OK;
+}
+
+// ---- check-out and check-in
+
+bool VaultModel::CheckOutFile(long fileId, const std::wstring& user, const std::wstring& computer) {
+    std::lock_guard lock(mutex_);
+    StoredFile* stored = FindFile(fileId);
+    if (!stored || user.empty()) return false;
+    if (stored->checkedOutUser.empty()) {
+        stored->checkedOutUser = user;
+        stored->checkedOutComputer = computer;
+        return true;
+    }
+    return SamePath(stored->checkedOutUser, user) && SamePath(stored->checkedOutComputer, computer);
+}
+
+bool VaultModel::IsCheckedOut(long fileId) const {
+    std::lock_guard lock(mutex_);
+    const StoredFile* stored = FindFile(fileId);
+    return stored && !stored->checkedOutUser.empty();
+}
+
+std::wstring VaultModel::CheckedOutUser(long fileId) const {
+    std::lock_guard lock(mutex_);
+    const StoredFile* stored = FindFile(fileId);
+    return stored ? stored->checkedOutUser : std::wstring();
+}
+
+std::wstring VaultModel::CheckedOutComputer(long fileId) const {
+    std::lock_guard lock(mutex_);
+    const StoredFile* stored = FindFile(fileId);
+    return stored ? stored->checkedOutComputer : std::wstring();
+}
+
+std::wstring VaultModel::UserName() const {
+    std::lock_guard lock(mutex_);
+    return userName_;
+}
+
+std::wstring VaultModel::ComputerName() const {
+    std::lock_guard lock(mutex_);
+    return computerName_;
+}
+
+HRESULT VaultModel::CheckIn(long fileId, const std::wstring& comment) {
+    std::lock_guard lock(mutex_);
+    StoredFile* stored = FindFile(fileId);
+    if (!stored) return kNotFound;
+    if (!stored->checkedOutUser.empty() &&
+        !(SamePath(stored->checkedOutUser, userName_) && SamePath(stored->checkedOutComputer, computerName_)))
+        return kVdxCheckedOutByOther;
+    StoredVersion next = stored->versions.back();
+    HRESULT hr = ReadWholeFile(stored->file.localPath, &next.content);
+    if (FAILED(hr)) return hr;
+    next.comment = comment;
+    if (stored->firstCheckInPending) {
+        stored->versions.back() = std::move(next);
+        stored->firstCheckInPending = false;
+    } else {
+        next.revision.clear();
+        stored->versions.push_back(std::move(next));
+    }
+    stored->localVersion = static_cast<long>(stored->versions.size());
+    stored->checkedOutUser.clear();
+    stored->checkedOutComputer.clear();
+    return S_OK;
+}
+
+// ---- local copies
+
+long VaultModel::LocalVersionLocked(const StoredFile& stored) const {
+    return stored.localVersion > 0 && FileExists(stored.file.localPath) ? stored.localVersion : 0;
+}
+
+long VaultModel::LocalVersion(long fileId) const {
+    std::lock_guard lock(mutex_);
+    const StoredFile* stored = FindFile(fileId);
+    return stored ? LocalVersionLocked(*stored) : 0;
+}
+
+void VaultModel::RemoveLocalCopy(long fileId) {
+    std::lock_guard lock(mutex_);
+    StoredFile* stored = FindFile(fileId);
+    if (!stored) return;
+    SetFileAttributesW(stored->file.localPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(stored->file.localPath.c_str());
+    stored->localVersion = 0;
+}
+
+HRESULT VaultModel::WriteLocalCopy(long fileId, long version) {
+    std::lock_guard lock(mutex_);
+    const StoredVersion* found = FindVersion(fileId, version);
+    if (!found) return kNotFound;
+    StoredFile* stored = FindFile(fileId);
+    HRESULT hr = WriteWholeFile(stored->file.localPath, found->content);
+    if (FAILED(hr)) return hr;
+    stored->localVersion = version > 0 ? version : static_cast<long>(stored->versions.size());
+    return S_OK;
+}
+
+// ---- permissions
+
+void VaultModel::DenyPermission(const std::wstring& path) {
+    std::wstring full = CanonicalPath(path);
+    std::lock_guard lock(mutex_);
+    if (!full.empty()) deniedPaths_.push_back(full);
+}
+
+bool VaultModel::IsDenied(const std::wstring& path) const {
+    std::wstring full = CanonicalPath(path);
+    std::lock_guard lock(mutex_);
+    for (const std::wstring& denied : deniedPaths_)
+        if (PathIsInside(full, denied)) return true;
+    return false;
+}
+
+// ---- adding and removing
+
+HRESULT VaultModel::AddFolderPath(long parentId, const std::wstring& relativePath, long* folderId) {
+    *folderId = 0;
+    std::vector<std::wstring> parts = PathParts(relativePath);
+    std::lock_guard lock(mutex_);
+    if (!FindFolder(parentId) || parts.empty()) return E_INVALIDARG;
+    long current = parentId;
+    for (const std::wstring& part : parts) {
+        if (!IsValidName(part)) return E_INVALIDARG;
+        long existing = 0;
+        for (long id : folders_[current - 1].subFolderIds)
+            if (SamePath(folders_[id - 1].name, part)) existing = id;
+        if (existing == 0 && NameTaken(folders_[current - 1], part)) return kVdxNameAlreadyExists;
+        if (existing == 0) {
+            existing = AddFolderLocked(current, part);
+            if (existing == 0) return LastError();
+        }
+        current = existing;
+    }
+    *folderId = current;
+    return S_OK;
+}
+
+HRESULT VaultModel::AddLocalFile(const std::wstring& localPath, const std::wstring& folderPath,
+                                 bool keepCheckedOut, long* fileId, long* folderId) {
+    *fileId = 0;
+    *folderId = 0;
+    std::wstring full = CanonicalPath(localPath);
+    std::wstring folderFull = CanonicalPath(folderPath);
+    if (!PathIsInside(full, rootPath_) || !PathIsInside(folderFull, rootPath_)) return kVdxOutsideVault;
+    std::size_t slash = full.find_last_of(L'\\');
+    if (slash == std::wstring::npos || !SamePath(CanonicalPath(full.substr(0, slash)), folderFull))
+        return E_INVALIDARG;
+    StoredVersion first;
+    HRESULT hr = ReadWholeFile(full, &first.content);
+    if (FAILED(hr)) return hr;
+    long folder = kRootFolderId;
+    if (folderFull.size() > rootPath_.size()) {
+        hr = AddFolderPath(kRootFolderId, folderFull.substr(rootPath_.size()), &folder);
+        if (FAILED(hr)) return hr;
+    }
+    std::lock_guard lock(mutex_);
+    StoredFile stored;
+    stored.file.name = full.substr(slash + 1);
+    if (NameTaken(folders_[folder - 1], stored.file.name)) return kVdxNameAlreadyExists;
+    stored.file.id = kFirstFileId + static_cast<long>(files_.size());
+    stored.file.folderId = folder;
+    stored.file.localPath = folders_[folder - 1].localPath + L"\\" + stored.file.name;
+    stored.versions.push_back(std::move(first));
+    stored.localVersion = 1;
+    if (keepCheckedOut) {
+        stored.checkedOutUser = userName_;
+        stored.checkedOutComputer = computerName_;
+        stored.firstCheckInPending = true;
+    }
+    folders_[folder - 1].fileIds.push_back(stored.file.id);
+    files_.push_back(std::move(stored));
+    *fileId = files_.back().file.id;
+    *folderId = folder;
+    return S_OK;
+}
+
+bool VaultModel::RemoveFileFromVault(long fileId) {
+    std::lock_guard lock(mutex_);
+    StoredFile* stored = FindFile(fileId);
+    if (!stored) return false;
+    stored->removed = true;
+    std::vector<long>& siblings = folders_[stored->file.folderId - 1].fileIds;
+    std::erase(siblings, fileId);
+    return true;
+}
+
+std::vector<long> VaultModel::FileIds(long folderId) const {
+    std::lock_guard lock(mutex_);
+    const VaultFolder* folder = FindFolder(folderId);
+    return folder ? folder->fileIds : std::vector<long>();
+}
+
+std::vector<long> VaultModel::FolderIds() const {
+    std::lock_guard lock(mutex_);
+    std::vector<long> ids;
+    for (const VaultFolder& folder : folders_) ids.push_back(folder.id);
+    return ids;
 }
 
 }  // namespace standin

@@ -1,12 +1,25 @@
-// The in-memory vault behind the stand-in's vault, folder and file objects: a tree of folders
-// and files with ids, versions and local paths, each a real folder or file under the vault root.
+// The in-memory vault behind the stand-in's COM objects: a tree of folders and files with ids,
+// each a real folder or file under the vault root, and per file its versions (content, check-in
+// comment, revision, workflow state, card values, references), its check-out state and the
+// version its local copy holds; beside them the vault's card variables and the paths the
+// logged-in user may not use.
+//
+// Versions are 1-based; "latest" is the highest version, and a version argument of 0 (or less)
+// means the latest one. A new version (AddVersion, a check-in) starts from the previous one: it
+// keeps its workflow state, card values and references, and has no revision of its own. A
+// reference remembers the version of the referenced file that was latest when it was made (the
+// "referenced version" that a get can ask for). A configuration of "" is the file's own, "@".
+// Every member takes the model's mutex.
 #pragma once
+#include <comutil.h>
 #include <windows.h>
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace standin {
@@ -16,7 +29,7 @@ struct VaultFolder {
     long parentId = 0;  // 0 for the root folder
     std::wstring name;
     std::wstring localPath;     // full path, no trailing backslash
-    std::vector<long> fileIds;  // in the order they were added
+    std::vector<long> fileIds;  // in the order they were added, without removed files
     std::vector<long> subFolderIds;
 };
 
@@ -25,7 +38,19 @@ struct VaultFile {
     long folderId = 0;
     std::wstring name;
     std::wstring localPath;
-    long version = 1;
+    long version = 1;  // the latest version
+};
+
+struct VaultVariable {
+    long id = 0;
+    std::wstring name;
+    long type = 1;  // 1 text, 2 integer, 3 floating point, 4 yes/no, 5 date
+};
+
+// A reference of a file version: the referenced file and the version it refers to.
+struct VaultReference {
+    long fileId = 0;
+    long version = 0;
 };
 
 class VaultModel {
@@ -41,10 +66,12 @@ class VaultModel {
 
     // Seeding. Each creates the folder or writes the file on disk and answers its id, or 0 when
     // the parent is unknown, the name is empty, holds a slash or is taken in the folder (case
-    // ignored), or the disk refused.
+    // ignored), or the disk refused. A file seeded with version 3 has versions 1 to 3, all with
+    // that content; its local copy holds version 3.
     long AddFolder(long parentId, const std::wstring& name);
     long AddFile(long folderId, const std::wstring& name, long version = 1, std::string_view content = {});
 
+    // Null for an unknown id and for a file removed from the vault.
     std::optional<VaultFolder> Folder(long id) const;
     std::optional<VaultFile> File(long id) const;
 
@@ -59,21 +86,149 @@ class VaultModel {
     void Version(long* major, long* minor) const;
     void SetVersion(long major, long minor);
 
+    // ---- card variables (ids from 1, in order of adding); answers the id, or the existing id
+    // for a known name
+    long AddVariable(const std::wstring& name, long type = 1);
+    std::optional<long> VariableId(const std::wstring& name) const;  // exact, case-sensitive
+    std::optional<VaultVariable> Variable(long id) const;
+    std::vector<VaultVariable> Variables() const;
+
+    // ---- card values of a version in a configuration. SetCardValue adds an unknown variable
+    // (as text) and ignores an unknown file or version.
+    void SetCardValue(long fileId, long version, const std::wstring& variable,
+                      const std::wstring& configuration, const _variant_t& value);
+    std::optional<_variant_t> CardValue(long fileId, long version, const std::wstring& variable,
+                                        const std::wstring& configuration) const;
+    std::optional<_variant_t> CardValueById(long fileId, long version, long variableId,
+                                            const std::wstring& configuration) const;
+    // The ids of the variables that the version has a value of, in any configuration, ascending.
+    std::vector<long> VariablesWithValues(long fileId, long version) const;
+    // Writes a value into the latest version by variable id: kNotFound for an unknown file,
+    // kVdxUnknownVariable for an unknown variable.
+    HRESULT WriteCardValue(long fileId, long variableId, const std::wstring& configuration,
+                           const _variant_t& value);
+
+    // ---- revisions and workflow states per version (empty by default)
+    void SetRevision(long fileId, long version, const std::wstring& revision);
+    void SetWorkflowState(long fileId, long version, const std::wstring& state);
+    std::wstring Revision(long fileId, long version) const;
+    std::wstring WorkflowState(long fileId, long version) const;
+    // The revision of the newest version that has one, "" when none has.
+    std::wstring LatestRevision(long fileId) const;
+
+    // ---- versions
+    // A new version of a file with that content written to its local copy; answers its number,
+    // 0 for an unknown file or when the disk refused.
+    long AddVersion(long fileId, std::string_view content = {});
+    long LatestVersion(long fileId) const;  // 0 for an unknown file
+    // The stored content of a version; null for an unknown file or version.
+    std::optional<std::string> VersionContent(long fileId, long version) const;
+    // The comments of the check-ins that made each version, index 0 = version 1 ("" for seeded).
+    std::vector<std::wstring> CheckInComments(long fileId) const;
+
+    // ---- references of a version (version 0 = latest), as file ids; unknown ids are left out
+    void SetReferences(long fileId, long version, const std::vector<long>& referencedFileIds);
+    std::vector<long> References(long fileId, long version = 0) const;
+    std::vector<VaultReference> ReferencedVersions(long fileId, long version = 0) const;
+    // Adds references to the latest version (those it has already stay as they are); a
+    // reference version of 0 or less refers to the referenced file's latest version.
+    HRESULT AddReferences(long fileId, const std::vector<VaultReference>& references);
+
+    // ---- check-out state: user and computer; CheckOutFile answers false when someone else has
+    // it or the file is unknown (true when that user on that computer has it already)
+    bool CheckOutFile(long fileId, const std::wstring& user, const std::wstring& computer);
+    bool IsCheckedOut(long fileId) const;
+    std::wstring CheckedOutUser(long fileId) const;
+    std::wstring CheckedOutComputer(long fileId) const;
+    // the logged-in user ("Admin") and the computer the client runs on (GetComputerNameW)
+    std::wstring UserName() const;
+    std::wstring ComputerName() const;
+    // Makes the local copy a new version (comment kept) and ends the check-out: S_OK, kNotFound,
+    // kVdxCheckedOutByOther when another user or computer has it, or the disk's error.
+    // A file nobody has checked out is checked in all the same.
+    HRESULT CheckIn(long fileId, const std::wstring& comment);
+
+    // ---- local copies: the version the file on disk holds (0 when there is none). RemoveLocalCopy
+    // deletes the file on disk so that only a get brings it back; WriteLocalCopy writes a version
+    // (0 = latest): S_OK, kNotFound for an unknown file or version, or the disk's error.
+    long LocalVersion(long fileId) const;
+    void RemoveLocalCopy(long fileId);
+    HRESULT WriteLocalCopy(long fileId, long version);
+
+    // ---- permissions: a path the logged-in user may not use, with everything below it
+    void DenyPermission(const std::wstring& path);
+    bool IsDenied(const std::wstring& path) const;
+
+    // ---- adding and removing
+    // Adds the folders of `relativePath` (below parentId, separated by backslashes or slashes, a
+    // leading separator allowed) that are missing; *folderId is the last one. E_INVALIDARG for an
+    // unknown parent or a bad name, kVdxNameAlreadyExists when a file has a folder's name.
+    HRESULT AddFolderPath(long parentId, const std::wstring& relativePath, long* folderId);
+    // Adds a local file that already lies in the vault folder at folderPath (missing folders are
+    // made) as version 1, checked out by the logged-in user when keepCheckedOut, else checked in.
+    // kVdxOutsideVault, E_INVALIDARG when the file does not lie in that folder, the disk's error
+    // for a file that cannot be read, kVdxNameAlreadyExists for a file or folder there already.
+    HRESULT AddLocalFile(const std::wstring& localPath, const std::wstring& folderPath, bool keepCheckedOut,
+                         long* fileId, long* folderId);
+    // Files removed from the vault keep their local copy and are no longer found by any lookup.
+    bool RemoveFileFromVault(long fileId);
+
+    // The files of a folder after adds and removals, and every folder id (for reports).
+    std::vector<long> FileIds(long folderId) const;
+    std::vector<long> FolderIds() const;
+
   private:
+    struct StoredVersion {
+        std::string content;
+        std::wstring comment;
+        std::wstring revision;
+        std::wstring state;
+        std::map<std::pair<long, std::wstring>, _variant_t> cardValues;  // (variable id, configuration)
+        std::vector<VaultReference> references;
+    };
+    struct StoredFile {
+        VaultFile file;
+        std::vector<StoredVersion> versions;  // versions[number - 1]
+        long localVersion = 0;
+        std::wstring checkedOutUser;  // empty when nobody has it
+        std::wstring checkedOutComputer;
+        bool removed = false;
+        // Added and kept checked out: the first check-in completes version 1 instead of
+        // making version 2, as the client's add does.
+        bool firstCheckInPending = false;
+    };
+
+    // Members below expect the mutex held.
     bool NameTaken(const VaultFolder& folder, const std::wstring& name) const;
+    VaultFolder* FindFolder(long id);
+    const VaultFolder* FindFolder(long id) const;
+    StoredFile* FindFile(long id);
+    const StoredFile* FindFile(long id) const;
+    StoredVersion* FindVersion(long fileId, long version);
+    const StoredVersion* FindVersion(long fileId, long version) const;
+    long AddFolderLocked(long parentId, const std::wstring& name);
+    long LocalVersionLocked(const StoredFile& stored) const;
+    long VariableIdLocked(const std::wstring& name) const;
+    long AddVariableLocked(const std::wstring& name, long type);
 
     mutable std::mutex mutex_;
     std::wstring rootPath_;
     std::wstring name_ = L"StandInVault";
     long major_ = 34;
     long minor_ = 0;
-    std::vector<VaultFolder> folders_;  // folders_[id - 1]
-    std::vector<VaultFile> files_;      // files_[id - kFirstFileId]
+    std::wstring userName_ = L"Admin";
+    std::wstring computerName_;
+    std::vector<VaultFolder> folders_;       // folders_[id - 1]
+    std::vector<StoredFile> files_;          // files_[id - kFirstFileId]
+    std::vector<VaultVariable> variables_;   // variables_[id - 1]
+    std::vector<std::wstring> deniedPaths_;  // canonical
 };
 
 // The full form of a path without trailing backslashes, as the vault compares paths; empty when
 // the path cannot be made full.
 std::wstring CanonicalPath(const std::wstring& path);
 bool SamePath(const std::wstring& a, const std::wstring& b);
+// Whether `path` is `folder` or lies below it (both canonical).
+bool PathIsInside(const std::wstring& path, const std::wstring& folder);
 
 }  // namespace standin

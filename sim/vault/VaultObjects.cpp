@@ -2,7 +2,10 @@
 
 #include <cwchar>
 
+#include "BatchObjects.h"
 #include "MakeObject.h"
+#include "VariableObjects.h"
+#include "VaultErrors.h"
 
 namespace standin {
 
@@ -10,9 +13,6 @@ namespace {
 
 constexpr long kKindFile = 1;
 constexpr long kKindFolder = 2;
-
-// What the stand-in answers for an id that names no object.
-constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 
 const wchar_t* KnownErrorName(HRESULT code) {
     struct Name {
@@ -78,6 +78,22 @@ HRESULT CreateFileObject(std::shared_ptr<VaultModel> model, std::shared_ptr<Call
     return MakeObject<FileObject>(out, std::move(model), std::move(log), id);
 }
 
+HRESULT ResolveVersion(const VaultModel& model, long fileId, long version, long* number) {
+    *number = 0;
+    long latest = model.LatestVersion(fileId);
+    if (latest == 0) return kNotFound;
+    if (version > latest) return E_INVALIDARG;
+    *number = version > 0 ? version : latest;
+    return S_OK;
+}
+
+HRESULT ResolveVersion(const VaultModel& model, long fileId, const VARIANT& version, long* number) {
+    *number = 0;
+    _variant_t asNumber;
+    if (FAILED(VariantChangeType(&asNumber, const_cast<VARIANT*>(&version), 0, VT_I4))) return E_INVALIDARG;
+    return ResolveVersion(model, fileId, V_I4(&asNumber), number);
+}
+
 // ---- vault
 
 void VaultObject::Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log) {
@@ -93,8 +109,8 @@ HRESULT VaultObject::RootFolderPath(const wchar_t* callName, BSTR* path) {
     return call.Return(CopyText(model_->RootPath(), path));
 }
 
-STDMETHODIMP VaultObject::GetRootFolder(IVdxFolder** folder) {
-    LoggedCall call(*log_, L"IVdxVault5::GetRootFolder", L"");
+HRESULT VaultObject::RootFolder(const wchar_t* callName, IVdxFolder** folder) {
+    LoggedCall call(*log_, callName, L"");
     if (!folder) return call.Return(E_POINTER);
     *folder = nullptr;
     if (call.Faulted()) return call.Fault();
@@ -123,13 +139,14 @@ STDMETHODIMP VaultObject::GetObjectById(long kind, long id, IUnknown** object) {
     return call.Return(E_INVALIDARG);
 }
 
-STDMETHODIMP VaultObject::GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) {
-    LoggedCall call(*log_, L"IVdxVault5::GetFileFromPath", ArgText(path));
+HRESULT VaultObject::FileFromPath(const wchar_t* callName, BSTR path, IVdxFile** file, IVdxFolder** folder) {
+    LoggedCall call(*log_, callName, ArgText(path));
     if (!file || !folder) return call.Return(E_POINTER);
     *file = nullptr;
     *folder = nullptr;
     if (call.Faulted()) return call.Fault();
     if (!path || !*path) return call.Return(E_INVALIDARG);
+    if (model_->IsDenied(path)) return call.Return(kVdxPermissionDenied);
     long fileId = model_->FileIdAt(path);
     if (fileId == 0) return call.Return(S_FALSE);
     ComPtr<IVdxFile> foundFile;
@@ -142,15 +159,24 @@ STDMETHODIMP VaultObject::GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder
     return call.Return(S_OK);
 }
 
-STDMETHODIMP VaultObject::GetFolderFromPath(BSTR path, IVdxFolder** folder) {
-    LoggedCall call(*log_, L"IVdxVault5::GetFolderFromPath", ArgText(path));
+HRESULT VaultObject::FolderFromPath(const wchar_t* callName, BSTR path, IVdxFolder** folder) {
+    LoggedCall call(*log_, callName, ArgText(path));
     if (!folder) return call.Return(E_POINTER);
     *folder = nullptr;
     if (call.Faulted()) return call.Fault();
     if (!path || !*path) return call.Return(E_INVALIDARG);
+    if (model_->IsDenied(path)) return call.Return(kVdxPermissionDenied);
     long folderId = model_->FolderIdAt(path);
     if (folderId == 0) return call.Return(S_FALSE);
     return call.Return(CreateFolderObject(model_, log_, folderId, folder));
+}
+
+HRESULT VaultObject::Utility(const wchar_t* callName, long kind, IUnknown** utility) {
+    LoggedCall call(*log_, callName, ArgNumber(kind));
+    if (!utility) return call.Return(E_POINTER);
+    *utility = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(CreateBatchUtility(model_, log_, kind, utility));
 }
 
 STDMETHODIMP VaultObject::GetDictionary(BSTR name, VARIANT_BOOL create, IVdxDictionary** dictionary) {
@@ -185,20 +211,47 @@ STDMETHODIMP VaultObject::GetErrorNameAndDescription(HRESULT code, BSTR* name, B
     return call.Return(S_OK);
 }
 
-STDMETHODIMP VaultObject::CreateUtility(long kind, IUnknown** utility) {
-    LoggedCall call(*log_, L"IVdxVault5::CreateUtility", ArgNumber(kind));
-    if (!utility) return call.Return(E_POINTER);
-    *utility = nullptr;
-    if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
-}
-
 STDMETHODIMP VaultObject::GetName(BSTR* name) {
     LoggedCall call(*log_, L"IVdxVault5::GetName", L"");
     if (!name) return call.Return(E_POINTER);
     *name = nullptr;
     if (call.Faulted()) return call.Fault();
     return call.Return(CopyText(model_->Name(), name));
+}
+
+// ---- variable manager
+
+STDMETHODIMP VaultObject::GetFirstVariablePosition(long* position) {
+    LoggedCall call(*log_, L"IVdxVariableMgr::GetFirstVariablePosition", L"");
+    if (!position) return call.Return(E_POINTER);
+    *position = 0;
+    if (call.Faulted()) return call.Fault();
+    *position = model_->Variables().empty() ? 0 : 1;
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP VaultObject::GetNextVariable(long* position, IVdxVariable** variable) {
+    LoggedCall call(*log_, L"IVdxVariableMgr::GetNextVariable", ArgNumber(position ? *position : 0));
+    if (!position || !variable) return call.Return(E_POINTER);
+    *variable = nullptr;
+    if (call.Faulted()) return call.Fault();
+    std::vector<long> ids;
+    for (const VaultVariable& known : model_->Variables()) ids.push_back(known.id);
+    long id = 0;
+    HRESULT hr = StepPosition(ids, position, &id);
+    if (FAILED(hr)) return call.Return(hr);
+    return call.Return(CreateVariableObject(model_, log_, id, 0, 0, variable));
+}
+
+STDMETHODIMP VaultObject::GetVariableByName(BSTR name, IVdxVariable** variable) {
+    LoggedCall call(*log_, L"IVdxVariableMgr::GetVariableByName", ArgText(name));
+    if (!variable) return call.Return(E_POINTER);
+    *variable = nullptr;
+    if (call.Faulted()) return call.Fault();
+    if (!name) return call.Return(E_INVALIDARG);
+    std::optional<long> id = model_->VariableId(std::wstring(name, SysStringLen(name)));
+    if (!id) return call.Return(S_FALSE);
+    return call.Return(CreateVariableObject(model_, log_, *id, 0, 0, variable));
 }
 
 // ---- folder
@@ -281,7 +334,11 @@ STDMETHODIMP FolderObject::AddFolder(BSTR path, long, IVdxFolder** folder) {
     if (!folder) return call.Return(E_POINTER);
     *folder = nullptr;
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    if (!path || !*path) return call.Return(E_INVALIDARG);
+    long added = 0;
+    HRESULT hr = model_->AddFolderPath(id_, path, &added);
+    if (FAILED(hr)) return call.Return(hr);
+    return call.Return(CreateFolderObject(model_, log_, added, folder));
 }
 
 STDMETHODIMP FolderObject::AddFile(BSTR localPath, IVdxFile** file) {
@@ -292,18 +349,29 @@ STDMETHODIMP FolderObject::AddFile(BSTR localPath, IVdxFile** file) {
     return call.Return(E_NOTIMPL);
 }
 
-STDMETHODIMP FolderObject::RemoveFile(long, long fileId, long) {
-    LoggedCall call(*log_, L"IVdxFolder::RemoveFile", JoinArgs({ArgNumber(id_), ArgNumber(fileId)}));
+STDMETHODIMP FolderObject::RemoveFile(long, long fileId, long flags) {
+    LoggedCall call(*log_, L"IVdxFolder::RemoveFile",
+                    JoinArgs({ArgNumber(id_), ArgNumber(fileId), ArgNumber(flags)}));
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    auto file = model_->File(fileId);
+    if (!file || file->folderId != id_) return call.Return(kNotFound);
+    return call.Return(model_->RemoveFileFromVault(fileId) ? S_OK : kNotFound);
 }
 
-STDMETHODIMP FolderObject::HasPermission(long permission, long, VARIANT_BOOL* granted) {
-    LoggedCall call(*log_, L"IVdxFolder::HasPermission", JoinArgs({ArgNumber(id_), ArgNumber(permission)}));
+STDMETHODIMP FolderObject::HasPermission(long permission, long objectId, VARIANT_BOOL* granted) {
+    LoggedCall call(*log_, L"IVdxFolder::HasPermission",
+                    JoinArgs({ArgNumber(id_), ArgNumber(permission), ArgNumber(objectId)}));
     if (!granted) return call.Return(E_POINTER);
     *granted = VARIANT_FALSE;
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    std::wstring path = model_->Folder(id_)->localPath;
+    if (objectId != 0) {
+        auto file = model_->File(objectId);
+        if (!file || file->folderId != id_) return call.Return(kNotFound);
+        path = file->localPath;
+    }
+    *granted = model_->IsDenied(path) ? VARIANT_FALSE : VARIANT_TRUE;
+    return call.Return(S_OK);
 }
 
 // ---- file
@@ -328,7 +396,9 @@ STDMETHODIMP FileObject::GetName(BSTR* name) {
     if (!name) return call.Return(E_POINTER);
     *name = nullptr;
     if (call.Faulted()) return call.Fault();
-    return call.Return(CopyText(model_->File(id_)->name, name));
+    auto file = model_->File(id_);
+    if (!file) return call.Return(kNotFound);
+    return call.Return(CopyText(file->name, name));
 }
 
 STDMETHODIMP FileObject::GetCurrentVersion(long* version) {
@@ -336,7 +406,9 @@ STDMETHODIMP FileObject::GetCurrentVersion(long* version) {
     if (!version) return call.Return(E_POINTER);
     *version = 0;
     if (call.Faulted()) return call.Fault();
-    *version = model_->File(id_)->version;
+    auto file = model_->File(id_);
+    if (!file) return call.Return(kNotFound);
+    *version = file->version;
     return call.Return(S_OK);
 }
 
@@ -345,7 +417,9 @@ STDMETHODIMP FileObject::GetParentFolderId(long* folderId) {
     if (!folderId) return call.Return(E_POINTER);
     *folderId = 0;
     if (call.Faulted()) return call.Fault();
-    *folderId = model_->File(id_)->folderId;
+    auto file = model_->File(id_);
+    if (!file) return call.Return(kNotFound);
+    *folderId = file->folderId;
     return call.Return(S_OK);
 }
 
@@ -354,7 +428,9 @@ STDMETHODIMP FileObject::IsLocked(VARIANT_BOOL* locked) {
     if (!locked) return call.Return(E_POINTER);
     *locked = VARIANT_FALSE;
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    *locked = model_->IsCheckedOut(id_) ? VARIANT_TRUE : VARIANT_FALSE;
+    return call.Return(S_OK);
 }
 
 STDMETHODIMP FileObject::GetLockedBy(BSTR* user, BSTR* computer) {
@@ -363,39 +439,67 @@ STDMETHODIMP FileObject::GetLockedBy(BSTR* user, BSTR* computer) {
     *user = nullptr;
     *computer = nullptr;
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    _bstr_t userText;
+    HRESULT hr = CopyText(model_->CheckedOutUser(id_), userText.GetAddress());
+    if (SUCCEEDED(hr)) hr = CopyText(model_->CheckedOutComputer(id_), computer);
+    if (FAILED(hr)) return call.Return(hr);
+    *user = userText.Detach();
+    return call.Return(S_OK);
 }
 
-STDMETHODIMP FileObject::CheckOut(long folderId, long, long) {
-    LoggedCall call(*log_, L"IVdxFile::CheckOut", JoinArgs({ArgNumber(id_), ArgNumber(folderId)}));
+STDMETHODIMP FileObject::CheckOut(long folderId, long, long flags) {
+    LoggedCall call(*log_, L"IVdxFile::CheckOut",
+                    JoinArgs({ArgNumber(id_), ArgNumber(folderId), ArgNumber(flags)}));
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    bool mine = model_->CheckOutFile(id_, model_->UserName(), model_->ComputerName());
+    return call.Return(mine ? S_OK : kVdxCheckedOutByOther);
 }
 
-STDMETHODIMP FileObject::GetLocalPath(long, BSTR* path) {
-    LoggedCall call(*log_, L"IVdxFile::GetLocalPath", ArgNumber(id_));
+STDMETHODIMP FileObject::GetLocalPath(long folderId, BSTR* path) {
+    LoggedCall call(*log_, L"IVdxFile::GetLocalPath", JoinArgs({ArgNumber(id_), ArgNumber(folderId)}));
     if (!path) return call.Return(E_POINTER);
     *path = nullptr;
-    return call.Return(E_NOTIMPL);
+    if (call.Faulted()) return call.Fault();
+    auto file = model_->File(id_);
+    if (!file) return call.Return(kNotFound);
+    return call.Return(CopyText(file->localPath, path));
 }
 
-STDMETHODIMP FileObject::IsLocalCopyCurrent(VARIANT, VARIANT_BOOL* current) {
-    LoggedCall call(*log_, L"IVdxFile::IsLocalCopyCurrent", ArgNumber(id_));
+STDMETHODIMP FileObject::IsLocalCopyCurrent(VARIANT version, VARIANT_BOOL* current) {
+    LoggedCall call(*log_, L"IVdxFile::IsLocalCopyCurrent", JoinArgs({ArgNumber(id_), ArgVariant(version)}));
     if (!current) return call.Return(E_POINTER);
     *current = VARIANT_FALSE;
-    return call.Return(E_NOTIMPL);
+    if (call.Faulted()) return call.Fault();
+    long number = 0;
+    HRESULT hr = ResolveVersion(*model_, id_, version, &number);
+    if (FAILED(hr)) return call.Return(hr);
+    *current = model_->LocalVersion(id_) == number ? VARIANT_TRUE : VARIANT_FALSE;
+    return call.Return(S_OK);
 }
 
-STDMETHODIMP FileObject::GetFile(long, long, VARIANT, long, BSTR) {
-    LoggedCall call(*log_, L"IVdxFile::GetFile", ArgNumber(id_));
-    return call.Return(E_NOTIMPL);
+STDMETHODIMP FileObject::GetFile(long, long folderId, VARIANT version, long flags, BSTR comment) {
+    LoggedCall call(*log_, L"IVdxFile::GetFile",
+                    JoinArgs({ArgNumber(id_), ArgNumber(folderId), ArgVariant(version), ArgNumber(flags),
+                              ArgText(comment)}));
+    if (call.Faulted()) return call.Fault();
+    long number = 0;
+    HRESULT hr = ResolveVersion(*model_, id_, version, &number);
+    if (FAILED(hr)) return call.Return(hr);
+    return call.Return(model_->WriteLocalCopy(id_, number));
 }
 
-STDMETHODIMP FileObject::GetVariableReader(long, IUnknown** reader) {
-    LoggedCall call(*log_, L"IVdxFile::GetVariableReader", ArgNumber(id_));
+STDMETHODIMP FileObject::GetVariableReader(long flags, IUnknown** reader) {
+    LoggedCall call(*log_, L"IVdxFile::GetVariableReader", JoinArgs({ArgNumber(id_), ArgNumber(flags)}));
     if (!reader) return call.Return(E_POINTER);
     *reader = nullptr;
-    return call.Return(E_NOTIMPL);
+    if (call.Faulted()) return call.Fault();
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    IVdxVariableReader* made = nullptr;
+    HRESULT hr = CreateVariableReaderObject(model_, log_, id_, &made);
+    *reader = made;
+    return call.Return(hr);
 }
 
 STDMETHODIMP FileObject::GetLocalCopy(long folderId, long version, BSTR* localPath) {
@@ -431,7 +535,8 @@ STDMETHODIMP FileObject::GetLatestRevision(BSTR* revision) {
     if (!revision) return call.Return(E_POINTER);
     *revision = nullptr;
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    return call.Return(CopyText(model_->LatestRevision(id_), revision));
 }
 
 STDMETHODIMP FileObject::GetConfigurations(SAFEARRAY** names) {
@@ -448,7 +553,15 @@ STDMETHODIMP FileObject::GetCardValue(BSTR variable, BSTR configuration, VARIANT
     if (!value) return call.Return(E_POINTER);
     VariantInit(value);
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    if (!variable) return call.Return(E_INVALIDARG);
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    std::optional<long> variableId = model_->VariableId(std::wstring(variable, SysStringLen(variable)));
+    if (!variableId) return call.Return(kVdxUnknownVariable);
+    std::wstring inConfiguration =
+        configuration ? std::wstring(configuration, SysStringLen(configuration)) : L"";
+    auto found = model_->CardValueById(id_, 0, *variableId, inConfiguration);
+    if (!found) return call.Return(S_FALSE);
+    return call.Return(VariantCopy(value, &*found));
 }
 
 }  // namespace standin

@@ -3,12 +3,17 @@
 //
 // Answers, as the client gives them: path lookups S_OK with the object for a vault file or folder,
 // S_FALSE with null objects for any other path (outside the root, or inside it but not in the
-// vault), E_INVALIDARG for a null or empty path; GetObjectById E_INVALIDARG for a kind other than
-// 1 (file) and 2 (folder) and HRESULT_FROM_WIN32(ERROR_NOT_FOUND) for an id of no such object;
-// folder walks by 1-based positions, 0 being the end. The root folder path has no trailing
-// backslash. Operations the stand-in does not model yet (dictionaries, utilities, adding and
-// removing, check-out, local copies, rename, move, delete, revisions, configurations, card values,
-// permissions, lock state) answer E_NOTIMPL.
+// vault), E_INVALIDARG for a null or empty path, kVdxPermissionDenied (VaultErrors.h) for a path
+// the model denies; GetObjectById E_INVALIDARG for a kind other than 1 (file) and 2 (folder) and
+// kNotFound for an id of no such object; folder walks by 1-based positions, 0 being the end. The
+// root folder path has no trailing backslash. A file object whose file was removed from the vault
+// answers kNotFound. Version arguments are VT_I4 (or convertible to it), 0 or less the latest
+// version; a version the file does not have is E_INVALIDARG.
+//
+// The vault object answers IVdxVault5, IVdxVault (the same operations, logged as "IVdxVault::...")
+// and IVdxVariableMgr; CreateUtility makes the batch utilities of BatchObjects.h. Operations a
+// task run does not use (dictionaries, adding a single file, rename, move, delete,
+// configurations, local copies by version, folder card values) answer E_NOTIMPL.
 #pragma once
 #include <windows.h>
 
@@ -22,45 +27,86 @@
 
 namespace standin {
 
-// IVdxVault5 and IVdxVault both declare GetRootFolderPath; each shim keeps its own so that the
-// log tells which interface the add-in called.
-class Vault5RootPath : public IVdxVault5 {
+// IVdxVault5 and IVdxVault share five methods; each shim keeps its own so that the log tells
+// which interface the add-in called.
+class Vault5Calls : public IVdxVault5 {
   public:
     STDMETHODIMP GetRootFolderPath(BSTR* path) final {
         return RootFolderPath(L"IVdxVault5::GetRootFolderPath", path);
     }
+    STDMETHODIMP GetRootFolder(IVdxFolder** folder) final {
+        return RootFolder(L"IVdxVault5::GetRootFolder", folder);
+    }
+    STDMETHODIMP GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) final {
+        return FileFromPath(L"IVdxVault5::GetFileFromPath", path, file, folder);
+    }
+    STDMETHODIMP GetFolderFromPath(BSTR path, IVdxFolder** folder) final {
+        return FolderFromPath(L"IVdxVault5::GetFolderFromPath", path, folder);
+    }
+    STDMETHODIMP CreateUtility(long kind, IUnknown** utility) final {
+        return Utility(L"IVdxVault5::CreateUtility", kind, utility);
+    }
     virtual HRESULT RootFolderPath(const wchar_t* callName, BSTR* path) = 0;
+    virtual HRESULT RootFolder(const wchar_t* callName, IVdxFolder** folder) = 0;
+    virtual HRESULT FileFromPath(const wchar_t* callName, BSTR path, IVdxFile** file,
+                                 IVdxFolder** folder) = 0;
+    virtual HRESULT FolderFromPath(const wchar_t* callName, BSTR path, IVdxFolder** folder) = 0;
+    virtual HRESULT Utility(const wchar_t* callName, long kind, IUnknown** utility) = 0;
 };
 
-class VaultRootPath : public IVdxVault {
+class VaultCalls : public IVdxVault {
   public:
     STDMETHODIMP GetRootFolderPath(BSTR* path) final {
         return RootFolderPath(L"IVdxVault::GetRootFolderPath", path);
     }
+    STDMETHODIMP GetRootFolder(IVdxFolder** folder) final {
+        return RootFolder(L"IVdxVault::GetRootFolder", folder);
+    }
+    STDMETHODIMP GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) final {
+        return FileFromPath(L"IVdxVault::GetFileFromPath", path, file, folder);
+    }
+    STDMETHODIMP GetFolderFromPath(BSTR path, IVdxFolder** folder) final {
+        return FolderFromPath(L"IVdxVault::GetFolderFromPath", path, folder);
+    }
+    STDMETHODIMP CreateUtility(long kind, IUnknown** utility) final {
+        return Utility(L"IVdxVault::CreateUtility", kind, utility);
+    }
     virtual HRESULT RootFolderPath(const wchar_t* callName, BSTR* path) = 0;
+    virtual HRESULT RootFolder(const wchar_t* callName, IVdxFolder** folder) = 0;
+    virtual HRESULT FileFromPath(const wchar_t* callName, BSTR path, IVdxFile** file,
+                                 IVdxFolder** folder) = 0;
+    virtual HRESULT FolderFromPath(const wchar_t* callName, BSTR path, IVdxFolder** folder) = 0;
+    virtual HRESULT Utility(const wchar_t* callName, long kind, IUnknown** utility) = 0;
 };
 
 class VaultObject : public CComObjectRootEx<CComMultiThreadModel>,
-                    public Vault5RootPath,
-                    public VaultRootPath {
+                    public Vault5Calls,
+                    public VaultCalls,
+                    public IVdxVariableMgr {
   public:
     BEGIN_COM_MAP(VaultObject)
     COM_INTERFACE_ENTRY(IVdxVault5)
     COM_INTERFACE_ENTRY(IVdxVault)
+    COM_INTERFACE_ENTRY(IVdxVariableMgr)
     END_COM_MAP()
 
     void Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log);
 
     HRESULT RootFolderPath(const wchar_t* callName, BSTR* path) override;
-    STDMETHODIMP GetRootFolder(IVdxFolder** folder) override;
+    HRESULT RootFolder(const wchar_t* callName, IVdxFolder** folder) override;
+    HRESULT FileFromPath(const wchar_t* callName, BSTR path, IVdxFile** file, IVdxFolder** folder) override;
+    HRESULT FolderFromPath(const wchar_t* callName, BSTR path, IVdxFolder** folder) override;
+    HRESULT Utility(const wchar_t* callName, long kind, IUnknown** utility) override;
+
     STDMETHODIMP GetObjectById(long kind, long id, IUnknown** object) override;
-    STDMETHODIMP GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) override;
-    STDMETHODIMP GetFolderFromPath(BSTR path, IVdxFolder** folder) override;
     STDMETHODIMP GetDictionary(BSTR name, VARIANT_BOOL create, IVdxDictionary** dictionary) override;
     STDMETHODIMP GetVersion(long* major, long* minor) override;
     STDMETHODIMP GetErrorNameAndDescription(HRESULT code, BSTR* name, BSTR* description) override;
-    STDMETHODIMP CreateUtility(long kind, IUnknown** utility) override;
     STDMETHODIMP GetName(BSTR* name) override;
+
+    STDMETHODIMP GetFirstVariablePosition(long* position) override;
+    STDMETHODIMP GetNextVariable(long* position, IVdxVariable** variable) override;
+    STDMETHODIMP GetVariableByName(BSTR name, IVdxVariable** variable) override;
 
   private:
     std::shared_ptr<VaultModel> model_;
@@ -83,9 +129,13 @@ class FolderObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxF
     STDMETHODIMP GetNextFile(long* position, IVdxFile** file) override;
     STDMETHODIMP GetFirstSubFolderPosition(long* position) override;
     STDMETHODIMP GetNextSubFolder(long* position, IVdxFolder** folder) override;
+    // `path` relative to this folder; a leading backslash is allowed (the add-ins pass what
+    // follows the vault root). Answers the last folder of the path, S_OK also when it existed.
     STDMETHODIMP AddFolder(BSTR path, long window, IVdxFolder** folder) override;
     STDMETHODIMP AddFile(BSTR localPath, IVdxFile** file) override;
+    // kNotFound for a file that is not in this folder.
     STDMETHODIMP RemoveFile(long window, long fileId, long flags) override;
+    // Any permission: false for a denied path (the file's, or the folder's for objectId 0).
     STDMETHODIMP HasPermission(long permission, long objectId, VARIANT_BOOL* granted) override;
 
   private:
@@ -109,6 +159,7 @@ class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFil
     STDMETHODIMP GetParentFolderId(long* folderId) override;
     STDMETHODIMP IsLocked(VARIANT_BOOL* locked) override;
     STDMETHODIMP GetLockedBy(BSTR* user, BSTR* computer) override;
+    // By the model's user and computer; kVdxCheckedOutByOther when someone else has it.
     STDMETHODIMP CheckOut(long folderId, long window, long flags) override;
     STDMETHODIMP GetLocalPath(long folderId, BSTR* path) override;
     STDMETHODIMP IsLocalCopyCurrent(VARIANT version, VARIANT_BOOL* current) override;
@@ -120,6 +171,8 @@ class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFil
     STDMETHODIMP Delete(long folderId) override;
     STDMETHODIMP GetLatestRevision(BSTR* revision) override;
     STDMETHODIMP GetConfigurations(SAFEARRAY** names) override;
+    // The latest version's value: S_FALSE and VT_EMPTY when it holds none there,
+    // kVdxUnknownVariable for a name that is no variable.
     STDMETHODIMP GetCardValue(BSTR variable, BSTR configuration, VARIANT* value) override;
 
   private:
@@ -134,5 +187,10 @@ HRESULT CreateFolderObject(std::shared_ptr<VaultModel> model, std::shared_ptr<Ca
                            IVdxFolder** out);
 HRESULT CreateFileObject(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log, long id,
                          IVdxFile** out);
+
+// The version a VT_I4 argument names: 0 or less the latest; E_INVALIDARG for another type or a
+// version the file does not have, kNotFound for an unknown file.
+HRESULT ResolveVersion(const VaultModel& model, long fileId, const VARIANT& version, long* number);
+HRESULT ResolveVersion(const VaultModel& model, long fileId, long version, long* number);
 
 }  // namespace standin

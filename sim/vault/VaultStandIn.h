@@ -8,10 +8,11 @@
 //     ComPtr<IVdxVault5> vault;
 //     client.CreateVault(&vault);
 //
-// Objects created by the vault (folders, files) join the same log. Task objects and the command
-// manager record into a state the test keeps (TaskState.h, CmdMgrState.h). The record arrays of
-// task properties (GetMenuCmds) need the client installed (ClientInstallation.h): their record
-// info comes from the registered type library.
+// Objects created by the vault (folders, files, variables, variable readers, the batch utilities
+// of BatchObjects.h) join the same log. Task objects and the command manager record into a state
+// the test keeps (TaskState.h, CmdMgrState.h). The record arrays of task properties (GetMenuCmds)
+// and of the batch utilities need the client installed (ClientInstallation.h): their record info
+// comes from the registered type library.
 //
 // The client's local process, the listener on its notification pipe that the add-ins tell about
 // local copies, is LocalProcess.h (its knobs: a held mutex, no reply).
@@ -42,7 +43,7 @@ class StandIn {
     VaultModel& Model() const { return *model_; }
     CallLog& Log() const { return *log_; }
 
-    // The vault object; it answers IVdxVault5 and IVdxVault.
+    // The vault object; it answers IVdxVault5, IVdxVault and IVdxVariableMgr.
     HRESULT CreateVault(IVdxVault5** vault) const { return CreateVaultObject(model_, log_, vault); }
     HRESULT CreateCmdMgr(std::shared_ptr<CmdMgrState> state, IVdxCmdMgr** cmdMgr) const {
         return CreateCmdMgrObject(std::move(state), log_, cmdMgr);

@@ -9,7 +9,10 @@ const wchar_t kUsage[] =
     L"usage: vaultsim.exe --dll <path> (--progid <ProgID> | --clsid <{class id}>) [--text <text>] [--hook "
     L"<n>]...\n"
     L"  Registers the add-in DLL, creates it as the vault client does, describes it and calls the hooks\n"
-    L"  in the order given, in a temporary vault and client installation.\n";
+    L"  in the order given, in a temporary vault and client installation.\n"
+    L"usage: vaultsim.exe --scenario <folder> [--dll <Velmora.dll>] [--cad <FERNCAD.EXE>]\n"
+    L"  Seeds the vault of the scenario folder's scenario.ini, registers the CAD application, launches\n"
+    L"  and runs the scenario's task on its selection with the task add-in, and reports what it did.\n";
 
 namespace {
 
@@ -22,14 +25,73 @@ bool ParseHook(const wchar_t* text, long* hook) {
     return true;
 }
 
+bool IsOption(const std::wstring& name) {
+    for (const wchar_t* known :
+         {L"--scenario", L"--dll", L"--cad", L"--progid", L"--clsid", L"--text", L"--hook"})
+        if (name == known) return true;
+    return false;
+}
+
+bool Take(const std::wstring& name, const wchar_t* value, Options* options, std::wstring* error) {
+    if (name == L"--scenario") {
+        options->scenario = value;
+    } else if (name == L"--dll") {
+        options->dll = value;
+    } else if (name == L"--cad") {
+        options->cad = value;
+    } else if (name == L"--progid") {
+        options->progId = value;
+    } else if (name == L"--clsid") {
+        options->clsid = value;
+    } else if (name == L"--text") {
+        options->text = value;
+    } else {
+        long hook = 0;
+        if (!ParseHook(value, &hook)) {
+            *error = L"--hook needs a number: " + std::wstring(value);
+            return false;
+        }
+        options->hooks.push_back(hook);
+    }
+    return true;
+}
+
+bool CheckScenarioRun(Options* options, std::wstring* error) {
+    if (!options->hooks.empty() || options->text) {
+        *error = L"--hook and --text do not go with --scenario";
+        return false;
+    }
+    if (!options->progId.empty() && !options->clsid.empty()) {
+        *error = L"give either --progid or --clsid";
+        return false;
+    }
+    if (options->progId.empty() && options->clsid.empty()) options->progId = kTaskAddInProgId;
+    return true;
+}
+
+bool CheckHookRun(const Options& options, std::wstring* error) {
+    if (options.dll.empty()) {
+        *error = L"--dll is missing";
+        return false;
+    }
+    if (!options.cad.empty()) {
+        *error = L"--cad goes with --scenario";
+        return false;
+    }
+    if (options.progId.empty() == options.clsid.empty()) {
+        *error = L"give either --progid or --clsid";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(int argc, wchar_t** argv, Options* options, std::wstring* error) {
     *options = Options{};
     for (int i = 1; i < argc; ++i) {
         std::wstring name = argv[i];
-        if (name != L"--dll" && name != L"--progid" && name != L"--clsid" && name != L"--text" &&
-            name != L"--hook") {
+        if (!IsOption(name)) {
             *error = L"unknown argument: " + name;
             return false;
         }
@@ -37,33 +99,9 @@ bool ParseCommandLine(int argc, wchar_t** argv, Options* options, std::wstring* 
             *error = name + L" needs a value";
             return false;
         }
-        const wchar_t* value = argv[++i];
-        if (name == L"--dll") {
-            options->dll = value;
-        } else if (name == L"--progid") {
-            options->progId = value;
-        } else if (name == L"--clsid") {
-            options->clsid = value;
-        } else if (name == L"--text") {
-            options->text = value;
-        } else {
-            long hook = 0;
-            if (!ParseHook(value, &hook)) {
-                *error = L"--hook needs a number: " + std::wstring(value);
-                return false;
-            }
-            options->hooks.push_back(hook);
-        }
+        if (!Take(name, argv[++i], options, error)) return false;
     }
-    if (options->dll.empty()) {
-        *error = L"--dll is missing";
-        return false;
-    }
-    if (options->progId.empty() == options->clsid.empty()) {
-        *error = L"give either --progid or --clsid";
-        return false;
-    }
-    return true;
+    return options->scenario.empty() ? CheckHookRun(*options, error) : CheckScenarioRun(options, error);
 }
 
 }  // namespace vaultsim

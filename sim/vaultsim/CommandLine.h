@@ -1,7 +1,11 @@
-// vaultsim's command line:
+// vaultsim's command line, in one of two forms:
 //     vaultsim.exe --dll <path> (--progid <ProgID> | --clsid <{class id}>) [--text <text>] [--hook <n>]...
+//     vaultsim.exe --scenario <folder> [--dll <path>] [--cad <FERNCAD.EXE>] [--progid <ProgID> | --clsid
+//     <{id}>]
 // --hook may be given several times; the hooks are called in that order. --text is the command
 // record's text of every hook call (the caption of the pressed button for hooks 41 and 45).
+// A scenario run takes the task add-in (ProgID Velmora.Velmora) and the CAD application
+// stand-in from beside vaultsim.exe or from the build tree it sits in, unless told otherwise.
 #pragma once
 #include <optional>
 #include <string>
@@ -9,9 +13,13 @@
 
 namespace vaultsim {
 
+inline constexpr wchar_t kTaskAddInProgId[] = L"Velmora.Velmora";
+
 struct Options {
-    std::wstring dll;
-    std::wstring progId;  // one of progId and clsid is set
+    std::wstring scenario;  // the scenario folder; empty for a run of hooks
+    std::wstring dll;       // empty in a scenario run: the task add-in of the build
+    std::wstring cad;       // scenario runs only; empty: the CAD stand-in of the build
+    std::wstring progId;    // one of progId and clsid is set
     std::wstring clsid;
     std::optional<std::wstring> text;
     std::vector<long> hooks;

@@ -1,12 +1,21 @@
 // The command-line vault client: loads an add-in DLL through COM as the vault client does and
 // calls it inside a temporary vault and client installation (the vault stand-in's).
 //
-// The run, in order: set up the temporary vault root and the client installation; register the
-// DLL with regsvr32 /s; find the class id (from the ProgID or as given); CoCreateInstance it for
-// IVdxAddIn5; DescribeAndRegister with the stand-in's vault and command manager, then print the
-// description and the registrations; HandleCommand for each hook asked for, printing the result
-// and the record's out fields; remove the installation and the temporary folder. The first
-// failure stops the run with a message on stderr and its exit code.
+// Both kinds of run begin alike: set up the temporary vault root and the client installation;
+// register the DLL with regsvr32 /s; find the class id (from the ProgID or as given);
+// CoCreateInstance it for IVdxAddIn5; DescribeAndRegister with the stand-in's vault and command
+// manager, then print the description and the registrations.
+//
+// With --hook: HandleCommand for each hook asked for, printing the result and the record's out
+// fields.
+//
+// With --scenario (ScenarioRun.h): the scenario's vault is seeded before the add-in is created,
+// the CAD application stand-in is registered for the run, and the scenario's task is launched
+// (hook 44) and run (hook 43) on its selection, with progress shown as it comes and a report of
+// what the run left in the vault.
+//
+// At the end the installation and the temporary folder are removed. The first failure stops the
+// run with a message on stderr and its exit code.
 #pragma once
 #include "CommandLine.h"
 
@@ -24,6 +33,11 @@ enum ExitCode : int {
     kHookFailed = 15,
     kSetupFailed = 16,
     kCreateFailed = 17,
+    kScenarioInvalid = 18,
+    kCadMissing = 19,
+    kCadRegistrationFailed = 20,
+    kLaunchCancelled = 21,
+    kRunHookMissing = 22,
 };
 
 int Run(const Options& options);

@@ -100,6 +100,8 @@ class FHManager : public IDispEventImpl<0, FHManager, &DIID_DFernCadEvents, &LIB
     IFernCad* Application() const { return m_application.GetInterfacePtr(); }
     bool IsRegressionMode() const { return m_regressionMode; }
     void CountRecordedFile() { ++m_instanceAge; }
+    // Health checks and recorded files since the start.
+    long InstanceAge() const { return m_instanceAge; }
 
     DWORD ProcessId() const { return m_processId; }
     long VersionYear() const { return m_versionYear; }

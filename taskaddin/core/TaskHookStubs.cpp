@@ -19,10 +19,6 @@ HRESULT CVelmora::OnTaskDetails(IVdxVault5*, VdxCmd*) {
     return NotAvailable(L"Task details are not available in this build.");
 }
 
-HRESULT CVelmora::OnTaskRun(IVdxVault5*, VdxCmd*, SAFEARRAY**) {
-    return NotAvailable(L"Running a task is not available in this build.");
-}
-
 HRESULT CVelmora::OnTaskLaunch(IVdxVault5*, VdxCmd*, SAFEARRAY**) {
     return NotAvailable(L"Task launch is not available in this build.");
 }

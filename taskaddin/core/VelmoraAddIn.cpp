@@ -37,6 +37,8 @@ void Describe(VdxAddInInfo& info) {
 
 }  // namespace
 
+CVelmora::CVelmora() : m_runTiming(CurrentTaskRunTiming()), m_fhManager(m_runTiming.controller) {}
+
 CVelmora::~CVelmora() { DestroySetupPages(); }
 
 HRESULT STDMETHODCALLTYPE CVelmora::DescribeAndRegister(VdxAddInInfo* info, IVdxVault5*, IVdxCmdMgr* cmdMgr) {

@@ -4,7 +4,14 @@
 
 #include <memory>
 
+#include <string>
+#include <vector>
+
+#include "FHManager.h"
+#include "MacroGenerator.h"
 #include "SetupPage.h"
+#include "TaskRun.h"
+#include "VdxManager.h"
 #include "Velmora.h"
 #include "VelmoraModule.h"
 #include "vdx.h"
@@ -24,7 +31,7 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
                  public IDispatchImpl<IVelmora, &IID_IVelmora, &LIBID_VelmoraLib, 1, 0>,
                  public IVdxAddIn5 {
   public:
-    CVelmora() = default;
+    CVelmora();
     ~CVelmora();
 
     DECLARE_REGISTRY_RESOURCEID(IDR_VELMORA)
@@ -67,6 +74,30 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     std::unique_ptr<CSetupPage> m_filesPage;
     std::unique_ptr<CSetupPage> m_menuCommandPage;
 
+    // The task run's parts, each owned for the object's whole life.
+    TaskRunTiming m_runTiming;
+    FHManager m_fhManager;
+    VdxManager m_vdxManager;
+    MacroGenerator m_macroGenerator;
+
   private:
     HRESULT Dispatch(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items);
+
+    // The parts of OnTaskRun (TaskRun.cpp).
+    using SourceFiles = std::vector<VdxManager::File*>;
+    HRESULT RunTask(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd, SAFEARRAY** items,
+                    SourceFiles& sources);
+    HRESULT RunFiles(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd, SourceFiles& sources, long total);
+    HRESULT FinishRun(IVdxVault5* vault, IVdxTaskInstance* task, SourceFiles& sources, long total, HRESULT hr);
+    HRESULT CheckFileOutputs(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd, VdxManager::File& source);
+    HRESULT CheckMapFile(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd, std::wstring path);
+    HRESULT DenyPath(IVdxTaskInstance* task, const wchar_t* message, const std::wstring& path);
+    void PollSuspendCancel(IVdxTaskInstance* task);
+    HRESULT ReportTaskResult(IVdxTaskInstance* task, HRESULT hr, const SourceFiles& sources);
+    MacroSourceFile DescribeSource(const VdxManager::File& source) const;
+
+    // Set when the outputs could not be added or checked in: the final status names it.
+    HRESULT m_outputsResult = S_OK;
+    // The failure message the run gave the task itself; the final status keeps it.
+    CString m_failureMessage;
 };

@@ -51,6 +51,8 @@ TEST_F(TypeLibrary, DescribesEveryInterfaceForMarshalling) {
         {L"IFernModelView", IID_IFernModelView, TKIND_DISPATCH},
         {L"IFernFrame", IID_IFernFrame, TKIND_DISPATCH},
         {L"IFernFeature", IID_IFernFeature, TKIND_DISPATCH},
+        {L"IFernDrawingView", IID_IFernDrawingView, TKIND_DISPATCH},
+        {L"IFernTextItem", IID_IFernTextItem, TKIND_DISPATCH},
         {L"DFernCadEvents", DIID_DFernCadEvents, TKIND_DISPATCH},
         {L"DPartEvents", DIID_DPartEvents, TKIND_DISPATCH},
         {L"DAssemblyEvents", DIID_DAssemblyEvents, TKIND_DISPATCH},

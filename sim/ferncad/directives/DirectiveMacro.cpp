@@ -64,7 +64,7 @@ bool IsWellFormed(const Words& w) {
     if (Is(verb, L"return")) return n == 2 && (Is(w[1], L"false") || Is(w[1], L"true"));
     if (Is(verb, L"dialog")) return n == 2 || (n == 4 && Is(w[2], L"owner"));
     if (Is(verb, L"grow")) return n == 2 && Number(w[1]).has_value();
-    if (Is(verb, L"crash") || Is(verb, L"hang")) return n == 1;
+    if (Is(verb, L"close") || Is(verb, L"crash") || Is(verb, L"hang")) return n == 1;
     return false;
 }
 
@@ -78,6 +78,7 @@ std::optional<std::vector<Words>> Parse(const std::wstring& text) {
         line = Trim(line);
         if (line.empty()) continue;
         if (!markerSeen) {
+            if (line[0] == L'\'') continue;  // a VBA comment before the marker
             markerSeen = true;  // IsDirectiveMacro checked it
             continue;
         }
@@ -100,6 +101,7 @@ std::optional<Outcome> Run(const Words& w, Host& host) {
     if (Is(verb, L"save")) return endsWith(host.Save(w[1]));
     if (Is(verb, L"export-flat-pattern")) return endsWith(host.ExportFlatPattern(w[1], w.size() == 3));
     if (Is(verb, L"print")) return endsWith(host.Print(w[1], w.size() == 3 ? w[2] : std::wstring()));
+    if (Is(verb, L"close")) return endsWith(host.Close());
     if (Is(verb, L"fail")) return Outcome{false, static_cast<long>(*Number(w[1]))};
     if (Is(verb, L"return")) return Outcome{Is(w[1], L"true"), kNoError};
     if (Is(verb, L"dialog")) host.ShowDialog(w[1], w.size() == 4 ? w[3] : std::wstring());
@@ -116,7 +118,7 @@ bool IsDirectiveMacro(const std::wstring& text) {
     std::wstring line;
     while (std::getline(stream, line)) {
         line = Trim(line);
-        if (!line.empty()) return _wcsicmp(line.c_str(), kMarker) == 0;
+        if (!line.empty() && line[0] != L'\'') return _wcsicmp(line.c_str(), kMarker) == 0;
     }
     return false;
 }

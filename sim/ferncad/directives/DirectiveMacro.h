@@ -1,6 +1,7 @@
 /*
  * Directive macros: the stand-in's macro files until it gets a real macro engine. The first
- * line that is not blank is "#ferncad directives"; every later line is one directive, or blank,
+ * line that is neither blank nor a VBA comment (starting with "'", as the marker lines that the
+ * task add-in's macro generator puts around a macro) is "#ferncad directives"; every later line is one directive, or blank,
  * or a comment starting with '#' or "'". Words are separated by blanks; a word with blanks is
  * written in double quotes. Directives run in order until one fails or the file ends:
  *
@@ -17,6 +18,9 @@
  *                                          (27 without a part that has flat patterns)
  *     print <file> [<printer>]             prints the active document into <file> and fires the
  *                                          print notification of its first view (27 as for save)
+ *     close                                closes the active document: it leaves the walk of open
+ *                                          documents, then fires its destroy notification; no
+ *                                          document is active afterwards (27 without one)
  *     fail <code>                          ends the macro with error code <code>, not run
  *     return false | return true           ends the macro, not run (error 0) or run
  *     dialog <title> [owner <title>]       shows a top-level window with that title, owned by a

@@ -27,6 +27,8 @@ class Host {
     virtual long Save(const std::wstring& path) = 0;
     virtual long ExportFlatPattern(const std::wstring& path, bool onePerPattern) = 0;
     virtual long Print(const std::wstring& path, const std::wstring& printer) = 0;
+    // Closes the active document; afterwards there is none.
+    virtual long Close() = 0;
 
     // Shows a window titled `title` (owned by a window titled `ownerTitle` unless that is empty)
     // and returns once it was answered.

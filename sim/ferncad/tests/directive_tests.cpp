@@ -27,6 +27,7 @@ class RecordingHost : public ferncad::macro::Host {
     long Print(const std::wstring& path, const std::wstring& printer) override {
         return Note(L"print " + path + L" on " + printer, L"print");
     }
+    long Close() override { return Note(L"close", L"close"); }
     void ShowDialog(const std::wstring& title, const std::wstring& owner) override {
         Note(L"dialog " + title + L" owned by " + owner, L"dialog");
     }
@@ -62,10 +63,10 @@ TEST(DirectiveMacro, RunsDirectivesInOrderUntilOneEndsTheMacro) {
         {"every action, comments and blank lines skipped",
          L"\n  #FERNCAD Directives\r\n# a comment\r\n' another\r\n\r\nopen C:\\w\\Bracket.fcpart\r\n"
          L"save \"C:\\out dir\\Bracket.pdf\"\r\nexport-flat-pattern C:\\o\\B.dxf each\r\n"
-         L"export-flat-pattern C:\\o\\C.dxf\r\nprint C:\\o\\p.txt \"Fernhold PDF\"\r\ngrow 64\r\n",
+         L"export-flat-pattern C:\\o\\C.dxf\r\nprint C:\\o\\p.txt \"Fernhold PDF\"\r\nclose\r\ngrow 64\r\n",
          true, 0,
          L"open C:\\w\\Bracket.fcpart | save C:\\out dir\\Bracket.pdf | export C:\\o\\B.dxf each | "
-         L"export C:\\o\\C.dxf | print C:\\o\\p.txt on Fernhold PDF | grow 64"},
+         L"export C:\\o\\C.dxf | print C:\\o\\p.txt on Fernhold PDF | close | grow 64"},
         {"dialogs",
          L"#ferncad directives\ndialog \"Fernhold Warning\"\ndialog Drevane owner \"Fernhold Session\"\n",
          true, 0, L"dialog Fernhold Warning owned by  | dialog Drevane owned by Fernhold Session"},
@@ -76,6 +77,7 @@ TEST(DirectiveMacro, RunsDirectivesInOrderUntilOneEndsTheMacro) {
         {"an unknown directive runs nothing", L"#ferncad directives\nopen a\nexplode\n", false, 1, L""},
         {"a bad number runs nothing", L"#ferncad directives\nopen a\ngrow lots\n", false, 1, L""},
         {"a missing argument runs nothing", L"#ferncad directives\nsave\n", false, 1, L""},
+        {"close takes no argument", L"#ferncad directives\nclose a\n", false, 1, L""},
         {"a bad return runs nothing", L"#ferncad directives\nreturn maybe\n", false, 1, L""},
         {"not a directive macro", L"Sub main()\nEnd Sub\n", false, 28, L""},
         {"empty", L"", false, 28, L""},
@@ -99,12 +101,13 @@ TEST(DirectiveMacro, AHostFailureEndsTheMacroWithItsCode) {
         {L"save", 27, L"open a | save b"},
         {L"export", 27, L"open a | save b | export c"},
         {L"print", 27, L"open a | save b | export c | print d on "},
+        {L"close", 27, L"open a | save b | export c | print d on  | close"},
     };
     for (const auto& c : cases) {
         RecordingHost host;
         host.failures[c.failing] = c.code;
         Outcome outcome = ferncad::macro::RunDirectives(
-            L"#ferncad directives\nopen a\nsave b\nexport-flat-pattern c\nprint d\ngrow 1\n", host);
+            L"#ferncad directives\nopen a\nsave b\nexport-flat-pattern c\nprint d\nclose\ngrow 1\n", host);
         EXPECT_FALSE(outcome.ran) << c.failing;
         EXPECT_EQ(c.code, outcome.error) << c.failing;
         EXPECT_EQ(std::wstring(c.calls), Joined(host.calls)) << c.failing;

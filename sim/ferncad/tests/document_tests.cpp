@@ -33,6 +33,23 @@ TEST(DocumentFile, ReadsEveryKeyOfAPart) {
     EXPECT_EQ((Names{L"Front", L"Top"}), part.views);
 }
 
+TEST(DocumentFile, ReadsTheDrawingViewsOfEverySheetWithTheirTexts) {
+    DocumentModel drawing = Parsed(
+        L"type: drawing\nsheets: Sheet1, Sheet2\ndrawing-view: Sheet1, Front\ndrawing-view: Sheet2, Detail\n"
+        L"view-text: Front, Rev B, Rev A\nview-text: Front, Bracket\nview-text: Detail, Scale 2:1, \n",
+        L"Bracket.fcdrawing");
+    ASSERT_EQ(2u, drawing.drawingViews.size());
+    EXPECT_EQ(L"Sheet1", drawing.drawingViews[0].sheet);
+    EXPECT_EQ(L"Front", drawing.drawingViews[0].name);
+    ASSERT_EQ(2u, drawing.drawingViews[0].texts.size());
+    EXPECT_EQ(L"Rev B", drawing.drawingViews[0].texts[0].text);
+    EXPECT_EQ(L"Rev A", drawing.drawingViews[0].texts[0].displayed);
+    EXPECT_EQ(L"Bracket", drawing.drawingViews[0].texts[1].displayed) << "displays its text by default";
+    EXPECT_EQ(L"Sheet2", drawing.drawingViews[1].sheet);
+    ASSERT_EQ(1u, drawing.drawingViews[1].texts.size());
+    EXPECT_EQ(L"Scale 2:1", drawing.drawingViews[1].texts[0].displayed) << "an empty third item is no item";
+}
+
 TEST(DocumentFile, FillsWhatAFileLeavesOut) {
     const struct {
         const wchar_t* text;
@@ -63,6 +80,9 @@ TEST(DocumentFile, RefusesTextsThatAreNoDocument) {
         {L"type: sketch", L"line 1"},
         {L"type: part\ncolour: red", L"line 2"},
         {L"type: part\njust words", L"line 2"},
+        {L"type: drawing\ndrawing-view: Front", L"line 2"},
+        {L"type: drawing\nview-text: Front, Rev B", L"line 2"},  // no such drawing view
+        {L"type: drawing\ndrawing-view: Sheet1, Front\nview-text: Front, a, b, c", L"line 3"},
         {L"", L"no type"},
     };
     for (const auto& c : cases) {

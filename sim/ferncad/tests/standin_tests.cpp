@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "StandInProcess.h"
@@ -650,6 +651,113 @@ TEST_F(StandIn, WalksAndClosesItsDocuments) {
     IFernDocumentPtr none;
     ASSERT_EQ(S_OK, application->FirstDocument(&none));
     EXPECT_FALSE(none);
+}
+
+// A macro closes the active document: it is out of the walk when its destroy notification comes.
+TEST_F(StandIn, AMacroClosesTheActiveDocument) {
+    folder.Write(L"Bracket.fcpart", "type: part\n");
+    folder.Write(L"Frame.fcasm", "type: assembly\n");
+    IFernCadPtr application = Start();
+    ASSERT_TRUE(application);
+    IFernDocumentPtr part;
+    ASSERT_EQ(S_OK, application->OpenDocument(_bstr_t(folder.File(L"Bracket.fcpart").c_str()), &part));
+    std::vector<Event> events;
+    auto sink = MakeSink("part", DIID_DPartEvents, events);
+    size_t documentsAtDestroy = ~size_t{0};
+    sink->onEvent = [&](const Event&) {
+        documentsAtDestroy = 0;
+        IFernDocumentPtr document;
+        application->FirstDocument(&document);
+        for (; document; ++documentsAtDestroy) {
+            IFernDocumentPtr next;
+            document->NextDocument(&next);
+            document = next;
+        }
+    };
+    ASSERT_EQ(S_OK, sink->Advise(part));
+
+    auto [ran, error] =
+        RunMacroEx(application, "open \"" + Narrow(folder.File(L"Frame.fcasm")) + "\"\nopen \"" +
+                                    Narrow(folder.File(L"Bracket.fcpart")) + "\"\nclose\n");
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(0, error);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(kDestroyNotify, events[0].id);
+    EXPECT_EQ(1u, documentsAtDestroy) << "only the assembly is left in the walk";
+    EXPECT_TRUE(knobs.RecordHas("closed " + Narrow(folder.File(L"Bracket.fcpart")))) << knobs.Record();
+    EXPECT_EQ(S_OK, sink->Unadvise());
+
+    std::tie(ran, error) = RunMacroEx(application, "close\n");
+    EXPECT_FALSE(ran) << "no document is active after a close";
+    EXPECT_EQ(27, error);
+}
+
+std::vector<DispatchPtr> Objects(const VARIANT& array) {
+    std::vector<DispatchPtr> objects;
+    EXPECT_EQ(VT_ARRAY | VT_DISPATCH, array.vt);
+    if (array.vt != (VT_ARRAY | VT_DISPATCH)) return objects;
+    for (LONG i = 0; i < static_cast<LONG>(array.parray->rgsabound[0].cElements); ++i) {
+        DispatchPtr element;
+        EXPECT_EQ(S_OK, SafeArrayGetElement(array.parray, &i, &element));
+        objects.push_back(element);
+    }
+    return objects;
+}
+
+// A drawing's views come per sheet; their text items keep a displayed text that can be written.
+TEST_F(StandIn, OffersTheDrawingViewsOfEverySheetWithTheirTexts) {
+    folder.Write(L"Bracket.fcdrawing",
+                 "type: drawing\nsheets: Sheet1, Sheet2, Sheet3\ndrawing-view: Sheet1, Front\n"
+                 "drawing-view: Sheet1, Top\ndrawing-view: Sheet2, Detail\nview-text: Front, Rev B, Rev A\n"
+                 "view-text: Detail, Scale 2:1\n");
+    folder.Write(L"Bracket.fcpart", "type: part\n");
+    IFernCadPtr application = Start();
+    ASSERT_TRUE(application);
+    IFernDocumentPtr drawing, part;
+    ASSERT_EQ(S_OK, application->OpenDocument(_bstr_t(folder.File(L"Bracket.fcdrawing").c_str()), &drawing));
+    ASSERT_EQ(S_OK, application->OpenDocument(_bstr_t(folder.File(L"Bracket.fcpart").c_str()), &part));
+
+    _variant_t none;
+    ASSERT_EQ(S_OK, part->DrawingViews(&none));
+    EXPECT_EQ(VT_EMPTY, none.vt) << "a part has no drawing views";
+
+    _variant_t sheets;
+    ASSERT_EQ(S_OK, drawing->DrawingViews(&sheets));
+    ASSERT_EQ(VT_ARRAY | VT_VARIANT, sheets.vt);
+    ASSERT_EQ(3u, sheets.parray->rgsabound[0].cElements);
+    std::vector<std::vector<std::wstring>> names;
+    IFernTextItemPtr revision;
+    for (LONG i = 0; i < 3; ++i) {
+        _variant_t sheet;
+        ASSERT_EQ(S_OK, SafeArrayGetElement(sheets.parray, &i, &sheet));
+        names.emplace_back();
+        if (sheet.vt == VT_EMPTY) continue;
+        for (DispatchPtr object : Objects(sheet)) {
+            IFernDrawingViewPtr view;
+            ASSERT_EQ(S_OK, object.QueryInterface(__uuidof(IFernDrawingView), &view));
+            BSTR name = nullptr;
+            view->Name(&name);
+            names.back().push_back(Take(name));
+            _variant_t items;
+            ASSERT_EQ(S_OK, view->TextItems(&items));
+            if (names.back().back() == L"Front") {
+                std::vector<DispatchPtr> texts = Objects(items);
+                ASSERT_EQ(1u, texts.size());
+                ASSERT_EQ(S_OK, texts[0].QueryInterface(__uuidof(IFernTextItem), &revision));
+            }
+        }
+    }
+    EXPECT_EQ((std::vector<std::vector<std::wstring>>{{L"Front", L"Top"}, {L"Detail"}, {}}), names);
+
+    ASSERT_TRUE(revision);
+    BSTR text = nullptr;
+    ASSERT_EQ(S_OK, revision->get_Text(&text));
+    EXPECT_EQ(L"Rev B", Take(text));
+    ASSERT_EQ(S_OK, revision->get_DisplayedText(&text));
+    EXPECT_EQ(L"Rev A", Take(text));
+    ASSERT_EQ(S_OK, revision->put_DisplayedText(_bstr_t(L"Rev B")));
+    ASSERT_EQ(S_OK, revision->get_DisplayedText(&text));
+    EXPECT_EQ(L"Rev B", Take(text));
 }
 
 TEST_F(StandIn, IsReachedByItsClassAsALocalServer) {

@@ -3,13 +3,33 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "RecordArrays.h"
 #include "TempFolder.h"
+#include "VaultErrors.h"
 #include "VaultStandIn.h"
 
 namespace standin {
 namespace {
 
 std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : L"(null)"; }
+
+std::string OnDisk(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::wstring TextOf(const VARIANT& value) {
+    if (V_VT(&value) == VT_EMPTY) return L"(empty)";
+    _variant_t text;
+    if (FAILED(VariantChangeType(&text, const_cast<VARIANT*>(&value), 0, VT_BSTR))) return L"(not text)";
+    return V_BSTR(&text);
+}
 
 template <class Object>
 std::wstring NameOf(Object* object) {
@@ -25,6 +45,20 @@ struct VaultObjects : ::testing::Test {
     std::unique_ptr<StandIn> client;
     ComPtr<IVdxVault5> vault;
     long parts = 0, bracket = 0, plate = 0, empty = 0;
+
+    ComPtr<IVdxFile> FileObject(long id) {
+        ComPtr<IUnknown> object;
+        HRESULT hr = vault->GetObjectById(1, id, &object);
+        EXPECT_EQ(S_OK, hr) << "file " << id << ": 0x" << std::hex << hr;
+        return ComPtr<IVdxFile>(object);
+    }
+    ComPtr<IVdxFolder> FolderObject(long id) {
+        ComPtr<IUnknown> object;
+        HRESULT hr = vault->GetObjectById(2, id, &object);
+        EXPECT_EQ(S_OK, hr) << "folder " << id << ": 0x" << std::hex << hr;
+        return ComPtr<IVdxFolder>(object);
+    }
+    std::wstring PathOf(long fileId) const { return client->Model().File(fileId)->localPath; }
 
     void SetUp() override {
         ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
@@ -289,6 +323,329 @@ TEST_F(VaultObjects, TheLogShowsEveryCallInOrder) {
         EXPECT_EQ(expected[i].args, calls[i].args) << i;
         EXPECT_EQ(expected[i].result, calls[i].result) << i << ": 0x" << std::hex << calls[i].result;
     }
+}
+
+TEST_F(VaultObjects, FilesTellWhoHasThemCheckedOut) {
+    ComPtr<IVdxFile> file = FileObject(bracket);
+    VARIANT_BOOL locked = VARIANT_TRUE;
+    ASSERT_EQ(S_OK, file->IsLocked(&locked));
+    EXPECT_EQ(VARIANT_FALSE, locked);
+    _bstr_t user, computer;
+    ASSERT_EQ(S_OK, file->GetLockedBy(user.GetAddress(), computer.GetAddress()));
+    EXPECT_EQ(L"", Text(user)) << "empty texts when nobody has it";
+    EXPECT_EQ(L"", Text(computer));
+
+    HRESULT hr = file->CheckOut(parts, 0, 0);
+    ASSERT_EQ(S_OK, hr) << std::hex << hr;
+    ASSERT_EQ(S_OK, file->IsLocked(&locked));
+    EXPECT_EQ(VARIANT_TRUE, locked);
+    ASSERT_EQ(S_OK, file->GetLockedBy(user.GetAddress(), computer.GetAddress()));
+    EXPECT_EQ(client->Model().UserName(), Text(user));
+    EXPECT_EQ(client->Model().ComputerName(), Text(computer));
+    EXPECT_EQ(S_OK, file->CheckOut(parts, 0, 0)) << "checked out by us already";
+
+    ASSERT_TRUE(client->Model().CheckOutFile(plate, L"Other", L"PC9"));
+    ComPtr<IVdxFile> taken = FileObject(plate);
+    hr = taken->CheckOut(parts, 0, 0);
+    EXPECT_EQ(kVdxCheckedOutByOther, hr) << std::hex << hr;
+    ASSERT_EQ(S_OK, taken->GetLockedBy(user.GetAddress(), computer.GetAddress()));
+    EXPECT_EQ(L"Other", Text(user));
+    EXPECT_EQ(L"PC9", Text(computer));
+}
+
+TEST_F(VaultObjects, LocalCopiesByVersion) {
+    VaultModel& model = client->Model();
+    ASSERT_EQ(5, model.AddVersion(bracket, "five"));
+    ComPtr<IVdxFile> file = FileObject(bracket);
+    _bstr_t path;
+    ASSERT_EQ(S_OK, file->GetLocalPath(parts, path.GetAddress()));
+    EXPECT_EQ(root + L"\\Parts\\Bracket.prt", Text(path));
+
+    struct Case {
+        _variant_t version;
+        HRESULT expected;
+        VARIANT_BOOL current;
+    } cases[] = {
+        {_variant_t(0L), S_OK, VARIANT_TRUE},          {_variant_t(5L), S_OK, VARIANT_TRUE},
+        {_variant_t(-1L), S_OK, VARIANT_TRUE},         {_variant_t(2L), S_OK, VARIANT_FALSE},
+        {_variant_t(6L), E_INVALIDARG, VARIANT_FALSE}, {_variant_t(L"x"), E_INVALIDARG, VARIANT_FALSE},
+    };
+    for (const Case& c : cases) {
+        VARIANT_BOOL current = VARIANT_FALSE;
+        HRESULT hr = file->IsLocalCopyCurrent(c.version, &current);
+        EXPECT_EQ(c.expected, hr) << TextOf(c.version) << ": 0x" << std::hex << hr;
+        EXPECT_EQ(c.current, current) << TextOf(c.version);
+    }
+
+    model.RemoveLocalCopy(bracket);
+    VARIANT_BOOL current = VARIANT_TRUE;
+    ASSERT_EQ(S_OK, file->IsLocalCopyCurrent(_variant_t(0L), &current));
+    EXPECT_EQ(VARIANT_FALSE, current) << "no local copy";
+    HRESULT hr = file->GetFile(0, parts, _variant_t(0L), 0, _bstr_t(L""));
+    ASSERT_EQ(S_OK, hr) << std::hex << hr;
+    EXPECT_EQ("five", OnDisk(PathOf(bracket)));
+    EXPECT_EQ(5, model.LocalVersion(bracket));
+    ASSERT_EQ(S_OK, file->GetFile(0, parts, _variant_t(2L), 0, nullptr));
+    EXPECT_EQ("", OnDisk(PathOf(bracket)));
+    EXPECT_EQ(2, model.LocalVersion(bracket));
+    EXPECT_EQ(std::to_wstring(bracket) + L", " + std::to_wstring(parts) + L", 2, 0, (null)",
+              client->Log().CallsTo(L"IVdxFile::GetFile").back().args);
+}
+
+TEST_F(VaultObjects, FoldersAddPathsRemoveFilesAndAnswerPermissions) {
+    ComPtr<IVdxFolder> rootFolder;
+    ASSERT_EQ(S_OK, vault->GetRootFolder(&rootFolder));
+    struct Case {
+        const wchar_t* path;
+        HRESULT expected;
+        const wchar_t* name;
+    } cases[] = {
+        {L"\\Out\\Pdf", S_OK, L"Pdf"},  // what follows the vault root, as the add-in passes it
+        {L"Out/Pdf/", S_OK, L"Pdf"},    // the same folder again
+        {L"Parts\\New", S_OK, L"New"},  // below a folder that exists
+        {L"Out\\..\\Up", E_INVALIDARG, L"(none)"},
+        {L"", E_INVALIDARG, L"(none)"},
+        {L"Parts\\Bracket.prt\\Sub", kVdxNameAlreadyExists, L"(none)"},
+    };
+    for (const Case& c : cases) {
+        ComPtr<IVdxFolder> added;
+        HRESULT hr = rootFolder->AddFolder(_bstr_t(c.path), 0, &added);
+        EXPECT_EQ(c.expected, hr) << c.path << ": 0x" << std::hex << hr;
+        EXPECT_EQ(std::wstring(c.name), NameOf(added.GetInterfacePtr())) << c.path;
+    }
+    long pdf = client->Model().FolderIdAt(root + L"\\Out\\Pdf");
+    ASSERT_NE(0, pdf);
+    EXPECT_EQ(1u, client->Model().Folder(client->Model().Folder(pdf)->parentId)->subFolderIds.size());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((root + L"\\Out\\Pdf").c_str())) << "made on disk";
+
+    client->Model().DenyPermission(PathOf(plate));
+    ComPtr<IVdxFolder> partsFolder = FolderObject(parts);
+    struct Permission {
+        long objectId;
+        HRESULT expected;
+        VARIANT_BOOL granted;
+    } permissions[] = {{bracket, S_OK, VARIANT_TRUE},
+                       {plate, S_OK, VARIANT_FALSE},
+                       {0, S_OK, VARIANT_TRUE},
+                       {9999, kNotFound, VARIANT_FALSE}};
+    for (const Permission& c : permissions) {
+        VARIANT_BOOL granted = VARIANT_TRUE;
+        HRESULT hr = partsFolder->HasPermission(1, c.objectId, &granted);
+        EXPECT_EQ(c.expected, hr) << c.objectId << ": 0x" << std::hex << hr;
+        EXPECT_EQ(c.granted, granted) << c.objectId;
+    }
+
+    ComPtr<IVdxFile> plateFile = FileObject(plate);
+    EXPECT_EQ(kNotFound, FolderObject(empty)->RemoveFile(0, plate, -1)) << "not a file of that folder";
+    HRESULT hr = partsFolder->RemoveFile(0, plate, -1);
+    ASSERT_EQ(S_OK, hr) << std::hex << hr;
+    EXPECT_EQ(std::vector<long>{bracket}, client->Model().FileIds(parts));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(PathOf(bracket).c_str()));
+    long version = 0;
+    EXPECT_EQ(kNotFound, plateFile->GetCurrentVersion(&version)) << "the object of a removed file";
+    EXPECT_EQ(std::to_wstring(parts) + L", " + std::to_wstring(plate) + L", -1",
+              client->Log().CallsTo(L"IVdxFolder::RemoveFile").back().args);
+}
+
+TEST_F(VaultObjects, DeniedPathsAnswerPermissionDeniedThroughBothInterfaces) {
+    client->Model().DenyPermission(PathOf(bracket));
+    client->Model().DenyPermission(root + L"\\Empty");
+    ComPtr<IVdxVault> second(vault);
+    _bstr_t file(PathOf(bracket).c_str()), folder((root + L"\\Empty").c_str()),
+        allowed(PathOf(plate).c_str());
+    ComPtr<IVdxFile> found;
+    ComPtr<IVdxFolder> parent;
+    EXPECT_EQ(kVdxPermissionDenied, vault->GetFileFromPath(file, &found, &parent));
+    EXPECT_EQ(kVdxPermissionDenied, second->GetFileFromPath(file, &found, &parent));
+    EXPECT_FALSE(found);
+    ComPtr<IVdxFolder> denied;
+    EXPECT_EQ(kVdxPermissionDenied, vault->GetFolderFromPath(folder, &denied));
+    EXPECT_EQ(S_OK, second->GetFileFromPath(allowed, &found, &parent));
+    EXPECT_EQ(L"Plate.prt", NameOf(found.GetInterfacePtr()));
+}
+
+TEST_F(VaultObjects, TheVariableManagerAndAReaderOfOneVersion) {
+    VaultModel& model = client->Model();
+    long description = model.AddVariable(L"Description");
+    long weight = model.AddVariable(L"Weight", 3);
+    model.AddVariable(L"Unused");
+    model.SetCardValue(bracket, 2, L"Description", L"@", _variant_t(L"two"));
+    model.SetCardValue(bracket, 4, L"Description", L"@", _variant_t(L"four"));
+    model.SetCardValue(bracket, 4, L"Weight", L"Large", _variant_t(2.5));
+    model.SetRevision(bracket, 2, L"A");
+    model.SetWorkflowState(bracket, 2, L"Released");
+
+    ComPtr<IVdxVariableMgr> manager(vault);
+    ASSERT_TRUE(manager) << "the vault answers the variable manager";
+    std::vector<std::wstring> names;
+    long position = 0;
+    ASSERT_EQ(S_OK, manager->GetFirstVariablePosition(&position));
+    while (position != 0) {
+        ComPtr<IVdxVariable> variable;
+        ASSERT_EQ(S_OK, manager->GetNextVariable(&position, &variable));
+        names.push_back(NameOf(variable.GetInterfacePtr()));
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"Description", L"Weight", L"Unused"}), names);
+    ComPtr<IVdxVariable> named;
+    ASSERT_EQ(S_OK, manager->GetVariableByName(_bstr_t(L"Weight"), &named));
+    long id = 0, type = 0;
+    EXPECT_EQ(S_OK, named->GetId(&id));
+    EXPECT_EQ(S_OK, named->GetType(&type));
+    EXPECT_EQ(weight, id);
+    EXPECT_EQ(3, type);
+    _variant_t value;
+    EXPECT_EQ(E_UNEXPECTED, named->GetValue(_bstr_t(L"@"), &value))
+        << "a variable of the manager holds no value";
+    ComPtr<IVdxVariable> none;
+    EXPECT_EQ(S_FALSE, manager->GetVariableByName(_bstr_t(L"weight"), &none));
+    EXPECT_FALSE(none);
+
+    ComPtr<IUnknown> readerObject;
+    ASSERT_EQ(S_OK, FileObject(bracket)->GetVariableReader(0, &readerObject));
+    ComPtr<IVdxVariableReader> reader(readerObject);
+    ASSERT_TRUE(reader);
+    struct Value {
+        long variableId;
+        const wchar_t* configuration;
+        HRESULT expected;
+        const wchar_t* text;
+    };
+    struct Case {
+        long version;
+        HRESULT expected;
+        long versionRead;
+        const wchar_t* revision;
+        const wchar_t* state;
+        std::size_t variableCount;  // the variables the version holds a value of
+        std::vector<Value> values;
+    } cases[] = {
+        {2, S_OK, 2, L"A", L"Released", 1, {{description, L"@", S_OK, L"two"}}},
+        {0,
+         S_OK,
+         4,
+         L"",
+         L"",
+         2,
+         {{description, L"", S_OK, L"four"},
+          {weight, L"Large", S_OK, L"2.5"},
+          {weight, L"@", S_FALSE, L"(empty)"}}},
+        {-1,
+         S_OK,
+         4,
+         L"",
+         L"",
+         2,
+         {{description, L"@", S_OK, L"four"}, {weight, L"Small", S_FALSE, L"(empty)"}}},
+        {9, E_INVALIDARG, 0, L"(null)", L"(null)", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SAFEARRAY* variables = nullptr;
+        SAFEARRAY* other = nullptr;
+        VdxVersionInfo info{};
+        HRESULT hr = reader->ReadVersion(_variant_t(c.version), parts, &variables, &other, &info);
+        SafeArrayOwner ownVariables(variables), ownOther(other);
+        _bstr_t revision(info.revision, false), state(info.state, false);
+        EXPECT_EQ(c.expected, hr) << "version " << c.version << ": 0x" << std::hex << hr;
+        EXPECT_EQ(c.versionRead, info.version) << "version " << c.version;
+        EXPECT_EQ(c.revision, Text(revision)) << "version " << c.version;
+        EXPECT_EQ(c.state, Text(state)) << "version " << c.version;
+        if (FAILED(hr)) continue;
+        EXPECT_EQ(bracket, info.fileId);
+        ASSERT_TRUE(other) << "an empty second array";
+        ASSERT_TRUE(variables);
+        std::vector<ComPtr<IVdxVariable>> held;
+        for (LONG i = 0; i < static_cast<LONG>(variables->rgsabound[0].cElements); ++i) {
+            _variant_t element;
+            ASSERT_EQ(S_OK, SafeArrayGetElement(variables, &i, &element));
+            ASSERT_EQ(VT_UNKNOWN, V_VT(&element));
+            held.emplace_back(V_UNKNOWN(&element));
+        }
+        EXPECT_EQ(c.variableCount, held.size()) << "version " << c.version;
+        for (const Value& v : c.values) {
+            ComPtr<IVdxVariable> variable;
+            for (auto& candidate : held) {
+                long candidateId = 0;
+                if (candidate && SUCCEEDED(candidate->GetId(&candidateId)) && candidateId == v.variableId)
+                    variable = candidate;
+            }
+            ASSERT_TRUE(variable) << "version " << c.version << " holds variable " << v.variableId;
+            _variant_t got;
+            hr = variable->GetValue(_bstr_t(v.configuration), &got);
+            EXPECT_EQ(v.expected, hr)
+                << "version " << c.version << " variable " << v.variableId << ": 0x" << std::hex << hr;
+            EXPECT_EQ(v.text, TextOf(got))
+                << "version " << c.version << " variable " << v.variableId << " in " << v.configuration;
+        }
+    }
+
+    ComPtr<IVdxFile> file = FileObject(bracket);
+    _bstr_t latest;
+    ASSERT_EQ(S_OK, file->GetLatestRevision(latest.GetAddress()));
+    EXPECT_EQ(L"A", Text(latest));
+    struct Card {
+        const wchar_t* variable;
+        const wchar_t* configuration;
+        HRESULT expected;
+        const wchar_t* text;
+    } cards[] = {
+        {L"Description", L"", S_OK, L"four"},
+        {L"Weight", L"Large", S_OK, L"2.5"},
+        {L"Weight", L"@", S_FALSE, L"(empty)"},
+        {L"Nope", L"@", kVdxUnknownVariable, L"(empty)"},
+    };
+    for (const Card& c : cards) {
+        _variant_t got;
+        HRESULT hr = file->GetCardValue(_bstr_t(c.variable), _bstr_t(c.configuration), &got);
+        EXPECT_EQ(c.expected, hr) << c.variable << ": 0x" << std::hex << hr;
+        EXPECT_EQ(c.text, TextOf(got)) << c.variable << " in " << c.configuration;
+    }
+}
+
+TEST_F(VaultObjects, TheSecondInterfaceLogsItsOwnNamesAndMakesTheUtilities) {
+    ComPtr<IVdxVault> second(vault);
+    client->Log().Clear();
+    ComPtr<IVdxFolder> folder;
+    ASSERT_EQ(S_OK, second->GetRootFolder(&folder));
+    ComPtr<IVdxFolder> parent;
+    ComPtr<IVdxFile> file;
+    ASSERT_EQ(S_OK, second->GetFileFromPath(_bstr_t(PathOf(plate).c_str()), &file, &parent));
+    ASSERT_EQ(S_OK, second->GetFolderFromPath(_bstr_t(root.c_str()), &folder));
+    std::vector<std::wstring> names;
+    for (const Call& call : client->Log().Calls()) names.push_back(call.name);
+    EXPECT_EQ((std::vector<std::wstring>{L"IVdxVault::GetRootFolder", L"IVdxVault::GetFileFromPath",
+                                         L"IVdxVault::GetFolderFromPath"}),
+              names);
+
+    struct Case {
+        long kind;
+        HRESULT expected;
+        const IID* iid;
+    } cases[] = {
+        {16, S_OK, &__uuidof(IVdxBatchAdd)},
+        {6, S_OK, &__uuidof(IVdxBatchCheckIn)},
+        {12, S_OK, &__uuidof(IVdxBatchGet)},
+        {13, S_OK, &__uuidof(IVdxBatchListing)},
+        {2, S_OK, &__uuidof(IVdxBatchUpdate)},
+        {8, S_OK, &__uuidof(IVdxBatchReferences)},
+        {0, E_INVALIDARG, nullptr},
+        {3, E_INVALIDARG, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (bool viaSecond : {false, true}) {
+            ComPtr<IUnknown> utility;
+            HRESULT hr =
+                viaSecond ? second->CreateUtility(c.kind, &utility) : vault->CreateUtility(c.kind, &utility);
+            EXPECT_EQ(c.expected, hr) << "kind " << c.kind << ": 0x" << std::hex << hr;
+            if (!c.iid) {
+                EXPECT_FALSE(utility);
+                continue;
+            }
+            ComPtr<IUnknown> typed;
+            hr = utility ? utility->QueryInterface(*c.iid, reinterpret_cast<void**>(&typed)) : E_POINTER;
+            EXPECT_EQ(S_OK, hr) << "kind " << c.kind << " answers its interface: 0x" << std::hex << hr;
+        }
+    }
+    EXPECT_EQ(8u, client->Log().CallsTo(L"IVdxVault::CreateUtility").size());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // vaultsim.exe run as a process against the test add-in: the lines it prints and its exit
-// codes for a good run and for each failure (runs under the client_registry lock: vaultsim
-// installs the client, and the test add-in registers itself).
+// codes for a good run and for each failure, those of a scenario run that stop before the run
+// included (runs under the client_registry lock: vaultsim installs the client, and the test
+// add-in registers itself).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,103 +10,13 @@
 #include <vector>
 
 #include "ClientInstallation.h"
+#include "ProgramRun.h"
 #include "TempFolder.h"
 #include "TestAddInIds.h"
 
 namespace {
 
-class Handle {
-  public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
-
-std::wstring BesideThisProgram(const wchar_t* name) {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
-}
-
-struct Outcome {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::vector<std::string> lines;  // stdout and stderr as they came, without line ends
-
-    std::string Text() const {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\n";
-        return text;
-    }
-    bool Has(const std::string& line) const {
-        for (const std::string& printed : lines)
-            if (printed == line) return true;
-        return false;
-    }
-    bool HasStartingWith(const std::string& start) const {
-        for (const std::string& printed : lines)
-            if (printed.rfind(start, 0) == 0) return true;
-        return false;
-    }
-};
-
-// Runs a program with stdout and stderr into one temporary file and waits for it. A file rather
-// than a pipe: the desktop process that Wine starts on demand inherits the handles and would keep
-// a pipe open. The file goes when its last handle closes.
-Outcome RunProgram(const std::wstring& program, const std::wstring& arguments) {
-    Outcome outcome;
-    wchar_t folder[MAX_PATH], path[MAX_PATH];
-    if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"vso", 0, path)) return outcome;
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    Handle output(CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (output.get() == INVALID_HANDLE_VALUE) return outcome;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output.get();
-    startup.hStdError = output.get();
-    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &started))
-        return outcome;
-    {
-        Handle process(started.hProcess), thread(started.hThread);
-        WaitForSingleObject(process.get(), INFINITE);
-        GetExitCodeProcess(process.get(), &outcome.exitCode);
-    }
-    std::string text;
-    char buffer[4096];
-    DWORD read = 0;
-    SetFilePointer(output.get(), 0, nullptr, FILE_BEGIN);
-    while (ReadFile(output.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        outcome.lines.push_back(line);
-        start = end + 1;
-    }
-    return outcome;
-}
-
-std::wstring SystemProgram(const wchar_t* name) {
-    wchar_t folder[MAX_PATH];
-    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    return std::wstring(folder, length) + L"\\" + name;
-}
+using namespace vaultsim_test;
 
 struct VaultSim : ::testing::Test {
     const std::wstring vaultsim = BesideThisProgram(L"vaultsim.exe");
@@ -167,6 +78,10 @@ TEST_F(VaultSim, EachFailureHasItsMessageAndExitCode) {
     standin::TempFolder temp;
     std::wstring notADll = temp.path() + L"\\NotADll.dll";
     std::ofstream(std::filesystem::path(notADll)) << "not a DLL";
+    const std::wstring sample = BesideThisProgram(L"sample-conversion");
+    standin::TempFolder badScenario;
+    std::ofstream(std::filesystem::path(badScenario.path() + L"\\scenario.ini"))
+        << "[variables]\nWeight = heavy\n";
     struct Case {
         const char* what;
         std::wstring arguments;
@@ -188,6 +103,20 @@ TEST_F(VaultSim, EachFailureHasItsMessageAndExitCode) {
          "vaultsim: {0BE35203-8F91-11CE-9DE3-00AA004BB851} offers no IVdxAddIn5: 0x80004002 ("},
         {"hook failed", WithAddIn(L"--progid VaultSimTest.AddIn --hook 44 --hook 45 --hook 43"), 15,
          "vaultsim: hook 45 failed: 0x80070005 ("},
+        {"hooks in a scenario run", L"--scenario \"" + sample + L"\" --hook 43", 2,
+         "vaultsim: --hook and --text do not go with --scenario"},
+        {"CAD application outside a scenario run", WithAddIn(L"--progid VaultSimTest.AddIn --cad x.exe"), 2,
+         "vaultsim: --cad goes with --scenario"},
+        {"no scenario in the folder", L"--scenario \"" + temp.path() + L"\"", 18,
+         "vaultsim: scenario " + Narrow(temp.path()) + ": cannot read " + Narrow(temp.path()) +
+             "\\scenario.ini: 0x80070002 ("},
+        {"bad scenario", L"--scenario \"" + badScenario.path() + L"\"", 18,
+         "vaultsim: scenario " + Narrow(badScenario.path()) +
+             ": scenario.ini line 2: variable Weight needs a type: text, integer, floating point, yes/no or "
+             "date"},
+        {"CAD application missing",
+         WithAddIn(L"--scenario \"" + sample + L"\" --cad \"" + temp.path() + L"\\FERNCAD.EXE\""), 19,
+         "vaultsim: CAD application not found: "},
     };
     for (const Case& c : cases) {
         Outcome run = Run(c.arguments);

@@ -136,7 +136,6 @@ TEST_F(HandleCommandTest, HooksOfLaterBuildsReportThatTheyAreMissing) {
         {40, L"Task setup is not available in this build."},
         {41, L"Saving the task setup is not available in this build."},
         {42, L"Task details are not available in this build."},
-        {43, L"Running a task is not available in this build."},
         {44, L"Task launch is not available in this build."},
         {45, L"Confirming a task launch is not available in this build."},
     };
@@ -149,6 +148,16 @@ TEST_F(HandleCommandTest, HooksOfLaterBuildsReportThatTheyAreMissing) {
         EXPECT_EQ(c.text, TakeErrorDescription()) << "hook " << c.type;
         EXPECT_EQ(0, memcmp(&before, &cmd, sizeof(cmd))) << "hook " << c.type << " changed the record";
     }
+}
+
+// The run needs the task instance; without one nothing runs and the record stays as it was.
+TEST_F(HandleCommandTest, ATaskRunWithoutATaskInstanceIsAPointerError) {
+    cmd.type = 43;
+    cmd.taskObject = nullptr;
+    VdxCmd before = cmd;
+    HRESULT hr = addIn->HandleCommand(&cmd, &items);
+    EXPECT_EQ(E_POINTER, hr) << std::hex << hr;
+    EXPECT_EQ(0, memcmp(&before, &cmd, sizeof(cmd)));
 }
 
 TEST_F(HandleCommandTest, TheVaultsRefusalIsReturnedBeforeAnyHook) {

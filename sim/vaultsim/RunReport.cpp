@@ -1,0 +1,154 @@
+#include "RunReport.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "Handles.h"
+#include "Output.h"
+
+namespace vaultsim {
+
+namespace {
+
+std::vector<long> AllFileIds(const standin::VaultModel& model) {
+    std::vector<long> ids;
+    for (long folderId : model.FolderIds())
+        for (long fileId : model.FileIds(folderId)) ids.push_back(fileId);
+    return ids;
+}
+
+std::wstring VaultPathOf(const standin::VaultModel& model, long fileId) {
+    std::optional<standin::VaultFile> file = model.File(fileId);
+    if (!file) return L"(file " + std::to_wstring(fileId) + L")";
+    const std::wstring& root = model.RootPath();
+    return file->localPath.size() > root.size() ? file->localPath.substr(root.size() + 1) : file->localPath;
+}
+
+std::wstring ValueText(const _variant_t& value) {
+    _variant_t text;
+    if (FAILED(VariantChangeTypeEx(&text, const_cast<_variant_t*>(&value), LOCALE_INVARIANT,
+                                   VARIANT_ALPHABOOL, VT_BSTR)))
+        return L"(vt " + std::to_wstring(value.vt) + L")";
+    return Text(text.bstrVal);
+}
+
+std::vector<long> OutputIds(const standin::VaultModel& model, const VaultSnapshot& before,
+                            const std::wstring& errorLog) {
+    std::vector<long> outputs;
+    for (long fileId : AllFileIds(model)) {
+        auto known = before.find(fileId);
+        if (known != before.end() && known->second >= model.LatestVersion(fileId)) continue;
+        std::optional<standin::VaultFile> file = model.File(fileId);
+        if (file && !errorLog.empty() && standin::SamePath(file->localPath, errorLog)) continue;
+        outputs.push_back(fileId);
+    }
+    return outputs;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+void PrintOutput(const standin::VaultModel& model, long fileId, const Scenario& scenario,
+                 const LinePrinter& print) {
+    const long version = model.LatestVersion(fileId);
+    std::vector<std::wstring> comments = model.CheckInComments(fileId);
+    std::wstring comment =
+        version >= 1 && version <= static_cast<long>(comments.size()) ? comments[version - 1] : L"";
+    print(L"  " + VaultPathOf(model, fileId) + L": version " + std::to_wstring(version) + L", " +
+          (model.IsCheckedOut(fileId) ? L"checked out" : L"checked in") + L", comment " + Quoted(comment));
+    for (const ScenarioVariable& variable : scenario.variables) {
+        std::optional<_variant_t> value = model.CardValue(fileId, 0, variable.name, L"@");
+        if (value) print(L"    " + variable.name + L" = " + ValueText(*value));
+    }
+    std::wstring references;
+    for (long referenced : model.References(fileId, 0))
+        references += (references.empty() ? L"" : L", ") + VaultPathOf(model, referenced);
+    print(L"    references: " + (references.empty() ? std::wstring(L"none") : references));
+}
+
+void PrintStatus(const standin::TaskInstanceState& task, const LinePrinter& print) {
+    std::vector<standin::StatusCall> calls = task.StatusCalls();
+    if (calls.empty()) {
+        print(L"Task status: none set");
+        return;
+    }
+    const standin::StatusCall& last = calls.back();
+    std::wstring name = StatusName(last.status);
+    print(L"Task status: " + std::to_wstring(last.status) + (name.empty() ? L"" : L" (" + name + L")") +
+          L", " + HresultText(last.result) + L", " +
+          (last.message ? Quoted(*last.message) : std::wstring(L"no message")));
+}
+
+void PrintList(const standin::TaskInstanceState& task, const wchar_t* name, const LinePrinter& print) {
+    std::optional<_variant_t> value = task.Value(name);
+    print(name + (L": " + (value ? ValueText(*value) : std::wstring(L"(none)"))));
+}
+
+std::string ReadBytes(const std::wstring& path, bool* found) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    *found = file.valid();
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (file.valid() && ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    return bytes;
+}
+
+// The log is written in the ANSI code page, its lines ended by CR LF.
+void PrintErrorLog(const std::wstring& path, const LinePrinter& print) {
+    if (path.empty()) {
+        print(L"Error log: none (the task names no ErrorLogPath)");
+        return;
+    }
+    bool found = false;
+    std::string bytes = ReadBytes(path, &found);
+    print(L"Error log: " + path + (found ? L"" : L" (not written)"));
+    int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        print(L"  " + line);
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+VaultSnapshot TakeSnapshot(const standin::VaultModel& model) {
+    VaultSnapshot snapshot;
+    for (long fileId : AllFileIds(model)) snapshot[fileId] = model.LatestVersion(fileId);
+    return snapshot;
+}
+
+std::wstring ErrorLogPath(const standin::VaultModel& model, const standin::TaskInstanceState& task) {
+    std::optional<_variant_t> value = task.Value(L"ErrorLogPath");
+    if (!value) return {};
+    std::wstring folder = ValueText(*value);
+    const bool absolute = (folder.size() >= 2 && folder[1] == L':') || folder.rfind(L"\\\\", 0) == 0;
+    if (!absolute) {
+        while (!folder.empty() && folder.front() == L'\\') folder.erase(0, 1);
+        folder = folder.empty() ? model.RootPath() : model.RootPath() + L"\\" + folder;
+    }
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return folder + L"\\" + task.Guid() + L".log";
+}
+
+void PrintReport(const standin::VaultModel& model, const VaultSnapshot& before, const Scenario& scenario,
+                 const standin::TaskInstanceState& task, const LinePrinter& print) {
+    const std::wstring errorLog = ErrorLogPath(model, task);
+    std::vector<long> outputs = OutputIds(model, before, errorLog);
+    print(L"Outputs in the vault: " + std::to_wstring(outputs.size()));
+    for (long fileId : outputs) PrintOutput(model, fileId, scenario, print);
+    PrintStatus(task, print);
+    PrintList(task, L"__selection_list", print);
+    PrintList(task, L"__output_list", print);
+    PrintErrorLog(errorLog, print);
+}
+
+}  // namespace vaultsim

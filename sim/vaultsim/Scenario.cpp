@@ -1,0 +1,562 @@
+#include "Scenario.h"
+
+#include <cerrno>
+#include <cwchar>
+#include <cwctype>
+#include <optional>
+
+#include "Handles.h"
+#include "Output.h"
+
+namespace vaultsim {
+
+namespace {
+
+constexpr wchar_t kIniName[] = L"scenario.ini";
+constexpr wchar_t kFilesFolder[] = L"files";
+
+std::wstring Trim(const std::wstring& text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && iswspace(text[first])) ++first;
+    while (last > first && iswspace(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+HRESULT ReadWholeFile(const std::wstring& path, std::string* bytes) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return HRESULT_FROM_WIN32(GetLastError());
+    bytes->clear();
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        bytes->append(buffer, read);
+    return S_OK;
+}
+
+std::wstring FromUtf8(std::string bytes) {
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+    return text;
+}
+
+// Every line ended by CR LF, as a multi-line text box stores a task's macro.
+std::wstring WithCrLf(const std::wstring& text) {
+    std::wstring result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+        if (text[i] == L'\n' || text[i] == L'\r') {
+            result += L"\r\n";
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+std::optional<long> Number(const std::wstring& text) {
+    if (text.empty()) return std::nullopt;
+    wchar_t* end = nullptr;
+    errno = 0;
+    long value = std::wcstol(text.c_str(), &end, 10);
+    if (*end != L'\0' || errno != 0) return std::nullopt;
+    return value;
+}
+
+std::optional<double> FloatingPoint(const std::wstring& text) {
+    if (text.empty()) return std::nullopt;
+    wchar_t* end = nullptr;
+    errno = 0;
+    double value = std::wcstod(text.c_str(), &end);
+    if (*end != L'\0' || errno != 0) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> YesNo(const std::wstring& text) {
+    if (SameText(text, L"yes") || SameText(text, L"true")) return true;
+    if (SameText(text, L"no") || SameText(text, L"false")) return false;
+    return std::nullopt;
+}
+
+// "2024-03-15" as a VT_DATE.
+std::optional<_variant_t> Date(const std::wstring& text) {
+    int year = 0, month = 0, day = 0, consumed = 0;
+    if (swscanf(text.c_str(), L"%4d-%2d-%2d%n", &year, &month, &day, &consumed) != 3 ||
+        consumed != static_cast<int>(text.size()))
+        return std::nullopt;
+    SYSTEMTIME time{};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    DATE date = 0;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || !SystemTimeToVariantTime(&time, &date))
+        return std::nullopt;
+    return _variant_t(date, VT_DATE);
+}
+
+std::optional<long> VariableType(const std::wstring& word) {
+    const wchar_t* names[] = {L"text", L"integer", L"floating point", L"yes/no", L"date"};
+    for (long type = 1; type <= 5; ++type)
+        if (SameText(word, names[type - 1])) return type;
+    return std::nullopt;
+}
+
+// A card value's text as a value of the variable's type.
+std::optional<_variant_t> CardValue(long type, const std::wstring& text) {
+    switch (type) {
+        case 2:
+            if (auto value = Number(text)) return _variant_t(*value, VT_I4);
+            return std::nullopt;
+        case 3:
+            if (auto value = FloatingPoint(text)) return _variant_t(*value);
+            return std::nullopt;
+        case 4:
+            if (auto value = YesNo(text)) return _variant_t(*value);
+            return std::nullopt;
+        case 5:
+            return Date(text);
+        default:
+            return _variant_t(text.c_str());
+    }
+}
+
+// A task value's text by its type word: text, integer, number or yes/no.
+std::optional<_variant_t> TaskValue(const std::wstring& type, const std::wstring& text, bool* knownType) {
+    *knownType = true;
+    if (SameText(type, L"text")) return _variant_t(text.c_str());
+    if (SameText(type, L"integer")) return CardValue(2, text);
+    if (SameText(type, L"number")) return CardValue(3, text);
+    if (SameText(type, L"yes/no")) return CardValue(4, text);
+    *knownType = false;
+    return std::nullopt;
+}
+
+std::optional<long> TaskType(const std::wstring& word) {
+    if (SameText(word, L"conversion")) return 1;
+    if (SameText(word, L"print")) return 2;
+    if (SameText(word, L"script")) return 3;
+    return std::nullopt;
+}
+
+std::optional<long> StatusRequestNamed(const std::wstring& word) {
+    if (SameText(word, L"cancel")) return kStatusCancelRequested;
+    if (SameText(word, L"suspend")) return kStatusSuspendRequested;
+    if (SameText(word, L"resume")) return kStatusResumeRequested;
+    return std::nullopt;
+}
+
+// "word rest": the first word and the trimmed rest (empty when there is none).
+std::pair<std::wstring, std::wstring> FirstWord(const std::wstring& text) {
+    std::size_t blank = 0;
+    while (blank < text.size() && !iswspace(text[blank])) ++blank;
+    return {text.substr(0, blank), Trim(text.substr(blank))};
+}
+
+// What is checked once the whole file is read, with the line it came from.
+struct PendingCard {
+    std::size_t file;
+    std::wstring variable, configuration, text;
+    int line;
+};
+struct PendingReference {
+    std::size_t file;
+    std::wstring path;
+    int line;
+};
+struct PendingVersionFact {
+    std::size_t file;
+    long version;
+    int line;
+};
+struct FileOrigin {
+    std::wstring from;  // name in the files folder
+    int line;           // of the section, or of its "from"
+};
+
+class Parser {
+  public:
+    Parser(const std::wstring& folder, Scenario* scenario) : folder_(folder), scenario_(*scenario) {}
+
+    bool Line(int number, const std::wstring& raw);
+    bool Finish();
+    const std::wstring& Error() const { return error_; }
+
+  private:
+    enum class Section { None, Variables, Folders, File, Task, Selection, Status };
+
+    bool Fail(int line, const std::wstring& text) {
+        error_ = std::wstring(kIniName) + L" line " + std::to_wstring(line) + L": " + text;
+        return false;
+    }
+    bool Fail(const std::wstring& text) {
+        error_ = std::wstring(kIniName) + L": " + text;
+        return false;
+    }
+
+    bool StartSection(const std::wstring& name);
+    bool Variable(const std::wstring& key, const std::wstring& value);
+    bool Folder(const std::wstring& key, bool hasValue);
+    bool FileKey(const std::wstring& key, const std::wstring& value);
+    bool TaskKey(const std::wstring& key, const std::wstring& value);
+    bool SelectionKey(const std::wstring& key, const std::wstring& value);
+    bool StatusKey(const std::wstring& key, const std::wstring& value);
+    bool VersionFact(const std::wstring& word, const std::wstring& rest, const std::wstring& value);
+    bool VaultPath(const std::wstring& text, std::wstring* path);
+
+    bool ReadContents();
+    bool CollectFolders();
+    bool ConvertCards();
+    bool CheckReferences();
+    bool CheckVersionFacts();
+    bool CheckSelection();
+    const ScenarioFile* FileAt(const std::wstring& vaultPath) const;
+    void AddFolder(const std::wstring& vaultPath);
+
+    const std::wstring folder_;
+    Scenario& scenario_;
+    std::wstring error_;
+    int line_ = 0;
+    Section section_ = Section::None;
+    std::size_t file_ = 0;  // the current file section's index
+    std::vector<std::wstring> explicitFolders_;
+    std::vector<int> selectionLines_;
+    std::vector<FileOrigin> origins_;
+    std::vector<PendingCard> cards_;
+    std::vector<PendingReference> references_;
+    std::vector<PendingVersionFact> versionFacts_;
+    std::wstring cardMapping_;
+    bool hasCardMapping_ = false;
+};
+
+bool Parser::Line(int number, const std::wstring& raw) {
+    line_ = number;
+    std::wstring text = Trim(raw);
+    if (text.empty() || text[0] == L'#' || text[0] == L';') return true;
+    if (text.front() == L'[') {
+        if (text.back() != L']') return Fail(line_, L"a section name must end with ']'");
+        return StartSection(Trim(text.substr(1, text.size() - 2)));
+    }
+    std::size_t equals = text.find(L'=');
+    bool hasValue = equals != std::wstring::npos;
+    std::wstring key = Trim(text.substr(0, equals));
+    std::wstring value = hasValue ? Trim(text.substr(equals + 1)) : std::wstring();
+    if (key.empty()) return Fail(line_, L"a line needs a key before '='");
+    switch (section_) {
+        case Section::None:
+            return Fail(line_, L"\"" + key + L"\" is outside any section");
+        case Section::Variables:
+            return Variable(key, value);
+        case Section::Folders:
+            return Folder(key, hasValue);
+        case Section::File:
+            return FileKey(key, value);
+        case Section::Task:
+            return TaskKey(key, value);
+        case Section::Selection:
+            return SelectionKey(key, value);
+        case Section::Status:
+            return StatusKey(key, value);
+    }
+    return true;
+}
+
+bool Parser::StartSection(const std::wstring& name) {
+    auto [word, rest] = FirstWord(name);
+    if (SameText(word, L"file")) {
+        std::wstring path;
+        if (!VaultPath(rest, &path)) return false;
+        if (FileAt(path)) return Fail(line_, L"file " + path + L" is given twice");
+        scenario_.files.push_back(ScenarioFile{});
+        scenario_.files.back().vaultPath = path;
+        origins_.push_back({VaultName(path), line_});
+        file_ = scenario_.files.size() - 1;
+        section_ = Section::File;
+        return true;
+    }
+    const std::pair<const wchar_t*, Section> sections[] = {
+        {L"variables", Section::Variables}, {L"folders", Section::Folders}, {L"task", Section::Task},
+        {L"selection", Section::Selection}, {L"status", Section::Status},
+    };
+    for (const auto& [sectionName, section] : sections) {
+        if (SameText(name, sectionName)) {
+            section_ = section;
+            return true;
+        }
+    }
+    return Fail(line_, L"unknown section [" + name + L"]");
+}
+
+bool Parser::Variable(const std::wstring& key, const std::wstring& value) {
+    std::optional<long> type = VariableType(value);
+    if (!type)
+        return Fail(line_,
+                    L"variable " + key + L" needs a type: text, integer, floating point, yes/no or date");
+    for (const ScenarioVariable& known : scenario_.variables)
+        if (known.name == key) return Fail(line_, L"variable " + key + L" is given twice");
+    scenario_.variables.push_back({key, *type});
+    return true;
+}
+
+bool Parser::Folder(const std::wstring& key, bool hasValue) {
+    if (hasValue) return Fail(line_, L"a folder line holds only the folder's vault path");
+    std::wstring path;
+    if (!VaultPath(key, &path)) return false;
+    explicitFolders_.push_back(path);
+    return true;
+}
+
+bool Parser::FileKey(const std::wstring& key, const std::wstring& value) {
+    ScenarioFile& file = scenario_.files[file_];
+    auto [word, rest] = FirstWord(key);
+    if (SameText(key, L"from")) {
+        if (value.empty() || value.find_first_of(L"\\/") != std::wstring::npos)
+            return Fail(line_, L"from needs the name of a file in the files folder");
+        origins_[file_] = {value, line_};
+        return true;
+    }
+    if (SameText(key, L"versions")) {
+        std::optional<long> versions = Number(value);
+        if (!versions || *versions < 1) return Fail(line_, L"versions needs a number from 1: " + value);
+        file.versions = *versions;
+        return true;
+    }
+    if (SameText(word, L"revision") || SameText(word, L"state")) return VersionFact(word, rest, value);
+    if (SameText(word, L"card")) {
+        std::size_t at = rest.find(L'@');
+        std::wstring variable = Trim(rest.substr(0, at));
+        std::wstring configuration = at == std::wstring::npos ? L"@" : Trim(rest.substr(at + 1));
+        if (variable.empty() || configuration.empty())
+            return Fail(line_, L"a card line is \"card <variable> [@ <configuration>] = <value>\"");
+        cards_.push_back({file_, variable, configuration, value, line_});
+        return true;
+    }
+    if (SameText(key, L"reference")) {
+        std::wstring path;
+        if (!VaultPath(value, &path)) return false;
+        references_.push_back({file_, path, line_});
+        return true;
+    }
+    return Fail(line_, L"unknown key \"" + key + L"\" in a file section");
+}
+
+bool Parser::VersionFact(const std::wstring& word, const std::wstring& rest, const std::wstring& value) {
+    std::optional<long> version = Number(rest);
+    if (!version || *version < 1)
+        return Fail(line_, word + L" needs a version number from 1: \"" + rest + L"\"");
+    ScenarioFile& file = scenario_.files[file_];
+    (SameText(word, L"revision") ? file.revisions : file.states)[*version] = value;
+    versionFacts_.push_back({file_, *version, line_});
+    return true;
+}
+
+bool Parser::TaskKey(const std::wstring& key, const std::wstring& value) {
+    if (SameText(key, L"name")) {
+        scenario_.taskName = value;
+        return true;
+    }
+    if (SameText(key, L"type")) {
+        std::optional<long> type = TaskType(value);
+        if (!type) return Fail(line_, L"type is conversion, print or script, not \"" + value + L"\"");
+        scenario_.values.push_back({L"__type", _variant_t(*type, VT_I4)});
+        return true;
+    }
+    if (SameText(key, L"script file")) {
+        if (value.empty()) return Fail(line_, L"script file needs the name of a file of the scenario");
+        std::string bytes;
+        HRESULT hr = ReadWholeFile(folder_ + L"\\" + value, &bytes);
+        if (FAILED(hr))
+            return Fail(line_, L"cannot read the script file \"" + value + L"\": " + HresultText(hr));
+        scenario_.values.push_back({L"__script", _variant_t(WithCrLf(FromUtf8(bytes)).c_str())});
+        return true;
+    }
+    if (key == L"FileCardData") {
+        cardMapping_ += value + L"\n";
+        hasCardMapping_ = true;
+        return true;
+    }
+    auto [type, name] = FirstWord(key);
+    bool knownType = false;
+    std::optional<_variant_t> converted = TaskValue(type, value, &knownType);
+    if (!knownType || name.empty())
+        return Fail(line_, L"unknown key \"" + key +
+                               L"\" in [task] (a value is \"<text|integer|number|yes/no> "
+                               L"<name> = <value>\")");
+    if (!converted) return Fail(line_, L"task value " + name + L" is no " + type + L": \"" + value + L"\"");
+    scenario_.values.push_back({name, *converted});
+    return true;
+}
+
+bool Parser::SelectionKey(const std::wstring& key, const std::wstring& value) {
+    auto [word, rest] = FirstWord(key);
+    long kind = SameText(word, L"file") ? 1 : SameText(word, L"folder") ? 2 : 0;
+    if (kind == 0)
+        return Fail(line_, L"a selection line is \"file <path> [= <configuration>]\" or \"folder <path>\"");
+    if (kind == 2 && !value.empty()) return Fail(line_, L"a folder is selected without a configuration");
+    std::wstring path;
+    if (!VaultPath(rest, &path)) return false;
+    scenario_.selection.push_back({kind, path, value});
+    selectionLines_.push_back(line_);
+    return true;
+}
+
+bool Parser::StatusKey(const std::wstring& key, const std::wstring& value) {
+    auto [word, rest] = FirstWord(key);
+    std::optional<long> read = Number(rest);
+    if (!SameText(word, L"read") || !read || *read < 1)
+        return Fail(line_, L"a status line is \"read <n> = cancel|suspend|resume\"");
+    std::optional<long> answer = StatusRequestNamed(value);
+    if (!answer)
+        return Fail(line_, L"a status read answers cancel, suspend or resume, not \"" + value + L"\"");
+    if (!scenario_.statusAnswers.emplace(*read, *answer).second)
+        return Fail(line_, L"status read " + rest + L" is given twice");
+    return true;
+}
+
+bool Parser::VaultPath(const std::wstring& text, std::wstring* path) {
+    *path = NormalVaultPath(text);
+    if (path->empty()) return Fail(line_, L"not a vault path below the root: \"" + text + L"\"");
+    return true;
+}
+
+bool Parser::Finish() {
+    if (hasCardMapping_) scenario_.values.push_back({L"FileCardData", _variant_t(cardMapping_.c_str())});
+    return ReadContents() && CollectFolders() && ConvertCards() && CheckReferences() && CheckVersionFacts() &&
+           CheckSelection();
+}
+
+bool Parser::ReadContents() {
+    for (std::size_t i = 0; i < scenario_.files.size(); ++i) {
+        const std::wstring relative = std::wstring(kFilesFolder) + L"\\" + origins_[i].from;
+        HRESULT hr = ReadWholeFile(folder_ + L"\\" + relative, &scenario_.files[i].content);
+        if (FAILED(hr))
+            return Fail(origins_[i].line, L"cannot read " + relative + L" for " +
+                                              scenario_.files[i].vaultPath + L": " + HresultText(hr));
+    }
+    return true;
+}
+
+void Parser::AddFolder(const std::wstring& vaultPath) {
+    if (vaultPath.empty()) return;
+    for (const std::wstring& known : scenario_.folders)
+        if (SameText(known, vaultPath)) return;
+    AddFolder(VaultParent(vaultPath));
+    scenario_.folders.push_back(vaultPath);
+}
+
+bool Parser::CollectFolders() {
+    for (const std::wstring& folder : explicitFolders_) AddFolder(folder);
+    for (const ScenarioFile& file : scenario_.files) AddFolder(VaultParent(file.vaultPath));
+    for (const std::wstring& folder : scenario_.folders)
+        if (FileAt(folder)) return Fail(folder + L" is both a file and a folder");
+    return true;
+}
+
+bool Parser::ConvertCards() {
+    for (const PendingCard& card : cards_) {
+        const ScenarioVariable* variable = nullptr;
+        for (const ScenarioVariable& known : scenario_.variables)
+            if (known.name == card.variable) variable = &known;
+        if (!variable) return Fail(card.line, L"card variable " + card.variable + L" is not in [variables]");
+        std::optional<_variant_t> value = CardValue(variable->type, card.text);
+        if (!value)
+            return Fail(card.line, L"card value of " + card.variable + L" does not fit its type: \"" +
+                                       card.text + L"\"");
+        scenario_.files[card.file].cards.push_back({card.variable, card.configuration, *value});
+    }
+    return true;
+}
+
+bool Parser::CheckReferences() {
+    for (const PendingReference& reference : references_) {
+        if (!FileAt(reference.path))
+            return Fail(reference.line, L"reference " + reference.path + L" is not a file of the scenario");
+        scenario_.files[reference.file].references.push_back(reference.path);
+    }
+    return true;
+}
+
+bool Parser::CheckVersionFacts() {
+    for (const PendingVersionFact& fact : versionFacts_) {
+        const ScenarioFile& file = scenario_.files[fact.file];
+        if (fact.version > file.versions)
+            return Fail(fact.line, L"version " + std::to_wstring(fact.version) + L" of " + file.vaultPath +
+                                       L" does not exist (versions = " + std::to_wstring(file.versions) +
+                                       L")");
+    }
+    return true;
+}
+
+bool Parser::CheckSelection() {
+    for (std::size_t i = 0; i < scenario_.selection.size(); ++i) {
+        const ScenarioItem& item = scenario_.selection[i];
+        bool known = item.kind == 1 && FileAt(item.vaultPath);
+        for (const std::wstring& folder : scenario_.folders)
+            if (item.kind == 2 && SameText(folder, item.vaultPath)) known = true;
+        if (!known)
+            return Fail(selectionLines_[i], L"selected " +
+                                                std::wstring(item.kind == 1 ? L"file " : L"folder ") +
+                                                item.vaultPath + L" is not in the vault");
+    }
+    return true;
+}
+
+const ScenarioFile* Parser::FileAt(const std::wstring& vaultPath) const {
+    for (const ScenarioFile& file : scenario_.files)
+        if (SameText(file.vaultPath, vaultPath)) return &file;
+    return nullptr;
+}
+
+}  // namespace
+
+std::wstring NormalVaultPath(const std::wstring& path) {
+    std::wstring normal;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos) end = path.size();
+        std::wstring part = Trim(path.substr(start, end - start));
+        if (part.empty() || part == L"." || part == L".." || part.find(L':') != std::wstring::npos) return {};
+        normal += (normal.empty() ? L"" : L"\\") + part;
+        start = end + 1;
+    }
+    return normal;
+}
+
+std::wstring VaultParent(const std::wstring& vaultPath) {
+    std::size_t slash = vaultPath.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : vaultPath.substr(0, slash);
+}
+
+std::wstring VaultName(const std::wstring& vaultPath) {
+    return vaultPath.substr(vaultPath.find_last_of(L'\\') + 1);
+}
+
+bool LoadScenario(const std::wstring& folder, Scenario* scenario, std::wstring* error) {
+    *scenario = Scenario{};
+    std::string bytes;
+    const std::wstring iniPath = folder + L"\\" + kIniName;
+    HRESULT hr = ReadWholeFile(iniPath, &bytes);
+    if (FAILED(hr)) {
+        *error = L"cannot read " + iniPath + L": " + HresultText(hr);
+        return false;
+    }
+    Parser parser(folder, scenario);
+    std::wstring text = FromUtf8(bytes);
+    int number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        if (!parser.Line(++number, text.substr(start, end - start))) break;
+        start = end + 1;
+    }
+    if (parser.Error().empty()) parser.Finish();
+    *error = parser.Error();
+    if (!error->empty()) *scenario = Scenario{};
+    return error->empty();
+}
+
+}  // namespace vaultsim

@@ -1,0 +1,167 @@
+#include "ScenarioRun.h"
+
+#include <cstdio>
+
+#include "AddIn.h"
+#include "Output.h"
+#include "Regsvr32.h"
+#include "RunReport.h"
+#include "ScenarioVault.h"
+#include "VaultSim.h"
+#include "WatchedTaskInstance.h"
+
+namespace vaultsim {
+
+namespace {
+
+constexpr long kHookTaskRun = 43;
+constexpr long kHookTaskLaunch = 44;
+
+// The CAD application stand-in, registered as an installed application for the run.
+class CadRegistration {
+  public:
+    CadRegistration() = default;
+    CadRegistration(const CadRegistration&) = delete;
+    CadRegistration& operator=(const CadRegistration&) = delete;
+    ~CadRegistration() {
+        DWORD exitCode = 0;
+        if (!program_.empty()) RunToEnd(program_, L"/unregserver", &exitCode);
+    }
+
+    int Register(const std::wstring& program) {
+        DWORD exitCode = 0;
+        HRESULT hr = RunToEnd(program, L"/regserver", &exitCode);
+        if (FAILED(hr))
+            return Fail(kCadRegistrationFailed, L"CAD registration failed: %ls did not run: %ls",
+                        program.c_str(), HresultText(hr).c_str());
+        // Whatever it wrote before failing goes again at the end.
+        program_ = program;
+        if (exitCode != 0)
+            return Fail(kCadRegistrationFailed,
+                        L"CAD registration failed: %ls /regserver exited with code %lu", program.c_str(),
+                        exitCode);
+        return kSucceeded;
+    }
+
+  private:
+    std::wstring program_;
+};
+
+// The client's main window, hidden: the parent the hooks get for their dialogs and pages.
+class ClientWindow {
+  public:
+    ClientWindow() {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kClassName;
+        if (!RegisterClassExW(&windowClass)) return;
+        classRegistered_ = true;
+        window_ = CreateWindowExW(0, kClassName, L"Vault client", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    ClientWindow(const ClientWindow&) = delete;
+    ClientWindow& operator=(const ClientWindow&) = delete;
+    ~ClientWindow() {
+        if (window_) DestroyWindow(window_);
+        if (classRegistered_) UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
+    }
+
+    HWND Handle() const { return window_; }
+    // As the command record holds it: the handle's 32 bits, sign-extended when read back.
+    long RecordValue() const { return static_cast<long>(reinterpret_cast<LONG_PTR>(window_)); }
+
+  private:
+    static constexpr const wchar_t* kClassName = L"VaultSimClient";
+    bool classRegistered_ = false;
+    HWND window_ = nullptr;
+};
+
+// Progress comes while the run hook works: each line is shown at once.
+void PrintNow(const std::wstring& line) {
+    Say(L"%ls\n", line.c_str());
+    fflush(stdout);
+}
+
+int Prepare(const Scenario& scenario, Client& client, ComPtr<IVdxTaskInstance>& task,
+            standin::SafeArrayOwner* items) {
+    HRESULT hr = client.Create();
+    if (FAILED(hr))
+        return Fail(kSetupFailed, L"cannot create the vault objects: %ls", HresultText(hr).c_str());
+    std::wstring problem;
+    if (!SeedVault(scenario, client.standIn.Model(), &problem))
+        return Fail(kSetupFailed, L"cannot seed the vault: %ls", problem.c_str());
+    SeedTask(scenario, *client.instance);
+    hr = CreateWatchedTaskInstance(client.taskInstance, client.instance, scenario.statusAnswers, PrintNow,
+                                   &task);
+    if (FAILED(hr))
+        return Fail(kSetupFailed, L"cannot create the task instance: %ls", HresultText(hr).c_str());
+    hr = BuildItems(scenario, client.standIn.Model(), items);
+    if (FAILED(hr)) return Fail(kSetupFailed, L"cannot make the item array: %ls", HresultText(hr).c_str());
+    return kSucceeded;
+}
+
+int CreateTaskAddIn(const Options& options, const std::wstring& dll, Client& client, IVdxAddIn5** addIn) {
+    int result = RegisterDll(dll);
+    CLSID clsid{};
+    if (result == kSucceeded) result = FindClass(options, &clsid);
+    if (result == kSucceeded) result = CreateAddIn(options, clsid, addIn);
+    if (result == kSucceeded) result = Describe(*addIn, client);
+    return result;
+}
+
+int Launch(IVdxAddIn5* addIn, HookCall call, standin::SafeArrayOwner& items) {
+    call.hook = kHookTaskLaunch;
+    HookOutcome launch = CallHook(addIn, call, items);
+    if (launch.result == E_NOTIMPL) {
+        Say(L"launch hook not available in this build\n");
+        return kSucceeded;
+    }
+    if (FAILED(launch.result))
+        return Fail(kHookFailed, L"hook %ld failed: %ls", kHookTaskLaunch, launch.failure.c_str());
+    PrintHookOutcome(kHookTaskLaunch, launch);
+    if (launch.cancel == -1)
+        return Fail(kLaunchCancelled, L"the launch was cancelled, so the task does not run");
+    return kSucceeded;
+}
+
+int RunTask(IVdxAddIn5* addIn, HookCall call, standin::SafeArrayOwner& items) {
+    call.hook = kHookTaskRun;
+    fflush(stdout);
+    HookOutcome run = CallHook(addIn, call, items);
+    if (run.result == E_NOTIMPL)
+        return Fail(kRunHookMissing, L"run hook not available in this build: %ls", run.failure.c_str());
+    PrintHookOutcome(kHookTaskRun, run);
+    return kSucceeded;
+}
+
+}  // namespace
+
+int RunScenario(const Options& options, const Scenario& scenario, const std::wstring& dll,
+                const std::wstring& cad, const std::wstring& vaultRoot) {
+    Client client(vaultRoot);
+    ComPtr<IVdxTaskInstance> task;
+    standin::SafeArrayOwner items;
+    int result = Prepare(scenario, client, task, &items);
+    if (result != kSucceeded) return result;
+    const VaultSnapshot before = TakeSnapshot(client.standIn.Model());
+
+    ClientWindow window;
+    if (!window.Handle())
+        return Fail(kSetupFailed, L"cannot create the client's window: %ls",
+                    HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
+    const HookCall call{0, client.vault, task, std::nullopt, window.RecordValue()};
+
+    CadRegistration cadRegistration;
+    result = cadRegistration.Register(cad);
+    ComPtr<IVdxAddIn5> addIn;
+    if (result == kSucceeded) result = CreateTaskAddIn(options, dll, client, &addIn);
+    if (result == kSucceeded) result = Launch(addIn, call, items);
+    if (result == kSucceeded) result = RunTask(addIn, call, items);
+    if (result == kSucceeded)
+        PrintReport(client.standIn.Model(), before, scenario, *client.instance, PrintNow);
+    return result;
+}
+
+}  // namespace vaultsim

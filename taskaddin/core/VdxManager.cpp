@@ -1,0 +1,229 @@
+// VdxManager: binding to a vault, the task type, the file types, and the two XML file lists
+// (__selection_list and __output_list) that a task keeps in its task instance.
+#include "VdxManager.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <new>
+
+#include "Constants.h"
+#include "VdxManagerSupport.h"
+#include "VdxManagerXml.h"
+
+using namespace vdxmanager;
+
+namespace {
+
+// The text after the last dot of the path, or the whole path without a dot.
+std::wstring TextAfterLastDot(const std::wstring& path) {
+    const std::size_t dot = path.rfind(L'.');
+    return dot == std::wstring::npos ? path : path.substr(dot + 1);
+}
+
+bool IsOneOf(const std::wstring& text, std::initializer_list<const wchar_t*> names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const wchar_t* name) { return EqualIgnoringCase(text, name); });
+}
+
+// The text of a value that a list stores; anything that is no text and cannot become one is an
+// empty text.
+std::wstring ValueText(_variant_t& value) {
+    if (value.vt == VT_BSTR) return TextOf(value.bstrVal);
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL) return std::wstring();
+    if (FAILED(VariantChangeType(&value, &value, 0, VT_BSTR))) return std::wstring();
+    return TextOf(value.bstrVal);
+}
+
+// The record that a list's sel element describes.
+VdxManager::File ReadListRecord(IXMLDOMNode* sel) {
+    VdxManager::File record;
+    ForEachChild(sel, [&record](IXMLDOMNode* child) {
+        DOMNodeType type = NODE_INVALID;
+        Check(child->get_nodeType(&type));
+        if (type != NODE_ELEMENT) RaiseMissing();
+        _bstr_t name;
+        _bstr_t text;
+        Check(child->get_nodeName(name.GetAddress()));
+        Check(child->get_text(text.GetAddress()));
+        const std::wstring tag = TextOf(name);
+        const std::wstring value = TextOf(text);
+        if (tag == L"path")
+            record.path = value;
+        else if (tag == L"ver")
+            record.version = _wtol(value.c_str());
+        else if (tag == L"conf")
+            record.configuration = value;
+        else if (tag == L"extra")
+            record.extra = value;
+        else if (tag == L"doc_id")
+            record.docId = _wtol(value.c_str());
+        else if (tag == L"proj_id")
+            record.projId = _wtol(value.c_str());
+    });
+    return record;
+}
+
+// The four elements that name a file version: an output's are its source's.
+void AppendFileElements(IXMLDOMDocument* document, IXMLDOMNode* sel, const VdxManager::File& file) {
+    AppendNumberElement(document, sel, L"doc_id", file.docId);
+    AppendNumberElement(document, sel, L"proj_id", file.projId);
+    AppendTextElement(document, sel, L"path", file.path);
+    AppendNumberElement(document, sel, L"ver", file.version);
+}
+
+std::wstring PrinterName(IVdxTaskInstance* task) {
+    if (!task) RaiseMissing();
+    _variant_t value;
+    // A missing or unreadable name leaves the element empty.
+    task->GetValue(_bstr_t(taskvalue::kPrinterName.name), &value);
+    return ValueText(value);
+}
+
+}  // namespace
+
+std::wstring GetLocalComputerName() {
+    // Initialised once; a read that fails raises, keeps nothing, and the next call tries again.
+    static const std::wstring name = [] {
+        wchar_t buffer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+        DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+        if (!GetComputerNameW(buffer, &size)) ThrowHostError(HRESULT_FROM_WIN32(GetLastError()));
+        return std::wstring(buffer, size);
+    }();
+    return name;
+}
+
+bool IsSupportedFileType(const std::wstring& path, long mode) {
+    if (mode != 1 && mode != 2) return true;
+    using namespace fileext;
+    return IsOneOf(TextAfterLastDot(path),
+                   {kFhdprt, kFhdasm, kFhddrw, kDrw,    kAsm, kDxf, kDwg,    kPsd,    kAi,  kLfp,
+                    kFhdlfp, kPrtdot, kAsmdot, kDrwdot, kXT,  kXB,  kXmtTxt, kXmtBin, kIgs, kIges,
+                    kStep,   kStp,    kSat,    kVda,    kStl, kKvg, kXpr,    kXas,    kIpt, kIam,
+                    kPar,    kPsm,    kCkd,    kEmn,    kBrd, kBdf, kIdb,    k3dm});
+}
+
+bool VdxManager::IsNativeCadFile(const File& record) {
+    using namespace fileext;
+    return IsOneOf(TextAfterLastDot(record.path), {kFhdprt, kFhdasm, kFhddrw});
+}
+
+HRESULT VdxManager::Init(IVdxVault* vault, long taskType, bool replaceOutput) {
+    outputs_.clear();
+    // The previous run's source records are gone with that run.
+    currentSource_ = nullptr;
+    vault_ = vault;
+    taskType_ = taskType;
+    replaceOutput_ = replaceOutput;
+    if (!vault) RaiseMissing();
+    _bstr_t root;
+    const HRESULT hr = vault->GetRootFolderPath(root.GetAddress());
+    if (FAILED(hr)) return hr;
+    vaultRoot_ = TextOf(root);
+    return S_OK;
+}
+
+HRESULT VdxManager::ReadTaskType(IVdxTaskInstance* task, long& taskType) {
+    if (!task) return E_POINTER;
+    _variant_t value;
+    const HRESULT hr = task->GetValue(_bstr_t(taskvalue::kType.name), &value);
+    if (FAILED(hr)) return hr;
+    if (hr == S_FALSE) {
+        taskType = TaskTypeScript;
+        return hr;
+    }
+    if (value.vt != VT_I4) Check(VariantChangeType(&value, &value, 0, VT_I4));
+    taskType = value.lVal;
+    return hr;
+}
+
+HRESULT VdxManager::ReadFileList(IVdxTaskInstance* task, std::vector<File>& records, bool outputsWanted) {
+    if (!task) return E_POINTER;
+    try {
+        long type = 0;
+        ReadTaskType(task, type);
+        const wchar_t* name = outputsWanted && type == TaskTypeConversion ? taskvalue::kOutputList.name
+                                                                          : taskvalue::kSelectionList.name;
+        _variant_t value;
+        HRESULT hr = task->GetValue(_bstr_t(name), &value);
+        if (hr != S_OK) return hr;
+        if (value.vt != VT_BSTR) Check(VariantChangeType(&value, &value, 0, VT_BSTR));
+
+        IXMLDOMDocumentPtr document;
+        hr = CreateDomDocument(document);
+        if (FAILED(hr)) return hr;
+        // A text that does not parse leaves no document element, which the next step refuses.
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        Check(document->loadXML(value.bstrVal, &loaded));
+        IXMLDOMElementPtr root;
+        Check(document->get_documentElement(&root));
+        if (!root) RaiseMissing();
+        IXMLDOMNodeListPtr sels;
+        Check(root->getElementsByTagName(_bstr_t(L"sel"), &sels));
+        if (!sels) RaiseMissing();
+        long count = 0;
+        Check(sels->get_length(&count));
+        for (long i = 0; i < count; ++i) {
+            IXMLDOMNodePtr sel;
+            Check(sels->get_item(i, &sel));
+            if (!sel) RaiseMissing();
+            records.push_back(ReadListRecord(sel));
+        }
+    } catch (const _com_error& error) {
+        return error.Error();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT VdxManager::WriteFileList(IVdxTaskInstance* task, long taskType,
+                                  const std::vector<File*>* selection) {
+    try {
+        std::vector<const File*> records;
+        if (selection) {
+            for (const File* record : *selection)
+                if (record) records.push_back(record);
+        } else {
+            for (const File& output : outputs_) records.push_back(&output);
+        }
+
+        IXMLDOMDocumentPtr document;
+        HRESULT hr = CreateDomDocument(document);
+        if (FAILED(hr)) return hr;
+        IXMLDOMElementPtr sels;
+        Check(document->createElement(_bstr_t(L"sels"), &sels));
+        if (!sels) RaiseMissing();
+        IXMLDOMNodePtr appended;
+        Check(document->appendChild(sels, &appended));
+
+        for (const File* record : records) {
+            if (record->isLog) continue;
+            IXMLDOMElementPtr sel;
+            Check(document->createElement(_bstr_t(L"sel"), &sel));
+            if (!sel) RaiseMissing();
+            Check(sels->appendChild(sel, &appended));
+            if (record->source) {
+                AppendFileElements(document, sel, *record->source);
+                AppendTextElement(document, sel, L"conf", record->outputConfiguration);
+                if (taskType == TaskTypeConversion) AppendTextElement(document, sel, L"extra", record->path);
+            } else {
+                const std::wstring printer = PrinterName(task);
+                AppendFileElements(document, sel, *record);
+                if (!record->configuration.empty())
+                    AppendTextElement(document, sel, L"conf", record->configuration);
+                if (taskType == TaskTypePrint) AppendTextElement(document, sel, L"extra", printer);
+            }
+        }
+
+        const _variant_t list(SerializeDocument(document).c_str());
+        if (!task) return E_POINTER;
+        const wchar_t* name = selection ? taskvalue::kSelectionList.name : taskvalue::kOutputList.name;
+        hr = task->SetValue(_bstr_t(name), list);
+        if (FAILED(hr)) return hr;
+    } catch (const _com_error& error) {
+        return error.Error();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
