@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's main job: installs what is missing, prepares Wine, builds the 64-bit tree and lets
-# the command-line vault client run the sample scenario's task with the task add-in, as the vault
-# client does (scenarios/sample-conversion; sim/vaultsim/Scenario.h tells the scenario format).
+# the command-line vault client run the sample scenario's tasks, a conversion and a print through
+# the task add-in's built-in templates, as the vault client does (scenarios/sample-conversion;
+# sim/vaultsim/Scenario.h tells the scenario format).
 # Extra arguments go to vaultsim (see `vaultsim.exe --help`): --scenario <folder> runs another
 # scenario, and --hook <n> calls single hooks instead of running a scenario.
 set -euo pipefail

@@ -13,6 +13,11 @@ _COM_SMARTPTR_TYPEDEF(IFernFrame, __uuidof(IFernFrame));
 _COM_SMARTPTR_TYPEDEF(IFernFeature, __uuidof(IFernFeature));
 _COM_SMARTPTR_TYPEDEF(IFernDrawingView, __uuidof(IFernDrawingView));
 _COM_SMARTPTR_TYPEDEF(IFernTextItem, __uuidof(IFernTextItem));
+_COM_SMARTPTR_TYPEDEF(IFernComponent, __uuidof(IFernComponent));
+_COM_SMARTPTR_TYPEDEF(IFernPdfExportData, __uuidof(IFernPdfExportData));
+_COM_SMARTPTR_TYPEDEF(IFern3DPdfData, __uuidof(IFern3DPdfData));
+_COM_SMARTPTR_TYPEDEF(IFernPageSetup, __uuidof(IFernPageSetup));
+_COM_SMARTPTR_TYPEDEF(IFernExtension, __uuidof(IFernExtension));
 
 namespace ferncad {
 
@@ -41,6 +46,27 @@ constexpr DISPID kAssemblySaveAsNotify = 94;
 constexpr DISPID kPartExportDxfDwg = 26;
 constexpr DISPID kAssemblyExportDxfDwg = 31;
 constexpr DISPID kDrawingExportDxfDwg = 23;
+
+// IFernCad::OpenDoc and LoadFile: options and error bits.
+constexpr long kOpenSilent = 1;
+constexpr long kOpenReadOnly = 2;
+constexpr long kOpenIgnoreHiddenComponents = 4;
+constexpr long kOpenErrorGeneric = 1;
+constexpr long kOpenErrorNotFound = 2;
+constexpr long kOpenErrorFutureVersion = 8;
+
+// IFernExtension::SaveAs: error and warning bits.
+constexpr long kSaveErrorGeneric = 1;
+constexpr long kSaveErrorWrongExtension = 256;
+constexpr long kSaveErrorOptionsNotSupported = 4096;
+constexpr long kSaveWarningMissingOleObjects = 512;
+
+// IFernExtension::Publish3DPdf and PublishAp242.
+constexpr long kPublishOk = 0;
+constexpr long kPublishInvalidPath = 1;
+constexpr long kPublishInvalidTheme = 2;
+constexpr long kPublishError = 3;
+constexpr long kPublishNothingToPublish = 4;
 
 // DViewEvents.
 constexpr DISPID kPrintNotify = 10;

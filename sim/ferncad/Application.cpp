@@ -5,6 +5,7 @@
 #include "Dialog.h"
 #include "Events.h"
 #include "RunLog.h"
+#include "Variants.h"
 #include "directives/MacroEngine.h"
 
 namespace ferncad {
@@ -32,6 +33,14 @@ HRESULT STDMETHODCALLTYPE CFernFrame::WindowHandle(long* window) {
     if (!window) return E_POINTER;
     // Window handles carry 32 significant bits, also in 64-bit processes.
     *window = static_cast<long>(reinterpret_cast<LONG_PTR>(m_window));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernFrame::get_KeepInvisible(VARIANT_BOOL* on) { return CopyFlag(m_keepInvisible, on); }
+
+HRESULT STDMETHODCALLTYPE CFernFrame::put_KeepInvisible(VARIANT_BOOL on) {
+    m_keepInvisible = on != VARIANT_FALSE;
+    if (m_keepInvisible) ShowWindow(m_window, SW_HIDE);
     return S_OK;
 }
 
@@ -81,27 +90,25 @@ HRESULT STDMETHODCALLTYPE CFernCadApplication::RunCommand(long command, VARIANT,
 
 HRESULT STDMETHODCALLTYPE CFernCadApplication::GetPreferenceSwitch(long preference, VARIANT_BOOL* value) {
     if (!value) return E_POINTER;
-    auto found = m_switches.find(preference);
-    *value = ToVariantBool(found != m_switches.end() && found->second);
+    *value = ToVariantBool(m_preferences.Switch(preference));
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFernCadApplication::SetPreferenceSwitch(long preference, VARIANT_BOOL value) {
-    m_switches[preference] = value != VARIANT_FALSE;
+    m_preferences.SetSwitch(preference, value != VARIANT_FALSE);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFernCadApplication::GetPreferenceNumber(long preference, long* value) {
     if (!value) return E_POINTER;
-    auto found = m_numbers.find(preference);
-    *value = found == m_numbers.end() ? 0 : found->second;
+    *value = m_preferences.Number(preference);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFernCadApplication::SetPreferenceNumber(long preference, long value,
                                                                    VARIANT_BOOL* done) {
     if (!done) return E_POINTER;
-    m_numbers[preference] = value;
+    m_preferences.SetNumber(preference, value);
     *done = VARIANT_TRUE;
     return S_OK;
 }
@@ -115,7 +122,8 @@ HRESULT STDMETHODCALLTYPE CFernCadApplication::get_Visible(VARIANT_BOOL* visible
 }
 
 HRESULT STDMETHODCALLTYPE CFernCadApplication::put_Visible(VARIANT_BOOL visible) {
-    ShowWindow(m_settings.frame, visible ? SW_SHOW : SW_HIDE);
+    bool show = visible != VARIANT_FALSE && !m_frame->KeepsInvisible();
+    ShowWindow(m_settings.frame, show ? SW_SHOW : SW_HIDE);
     return S_OK;
 }
 
@@ -197,6 +205,136 @@ macro::Outcome CFernCadApplication::RunMacroFile(BSTR file, const wchar_t* call)
     return outcome;
 }
 
+HRESULT STDMETHODCALLTYPE CFernCadApplication::OpenDoc(BSTR path, long docType, long, BSTR configuration,
+                                                       long* errors, long* warnings, IFernDocument** document) {
+    if (!errors || !warnings || !document) return E_POINTER;
+    *document = nullptr;
+    *errors = *warnings = 0;
+    const std::wstring file = TextOf(path);
+    DocumentModel model;
+    std::wstring problem;
+    HRESULT hr = ReadDocumentFile(file, model, problem);
+    if (SUCCEEDED(hr) && model.type != docType) problem = L"it is a " + std::wstring(DocumentTypeName(model.type));
+    if (SUCCEEDED(hr) && IsNewerVersion(model.version, m_settings.revision))
+        problem = L"it comes from the newer version " + model.version;
+    if (FAILED(hr) || !problem.empty()) {
+        *errors = FAILED(hr) ? OpenErrorOf(hr)
+                 : model.type != docType ? kOpenErrorGeneric
+                                         : kOpenErrorFutureVersion;
+        Record(L"cannot open " + file + L": " + problem);
+        return S_OK;
+    }
+    ObjectRef<CFernDocument> opened;
+    hr = AddDocument(file, model, false, opened);
+    if (FAILED(hr)) return hr;
+    // A configuration it does not have leaves the active one.
+    const std::wstring wanted = TextOf(configuration);
+    if (!wanted.empty()) opened->SelectConfiguration(wanted);
+    return opened.CopyTo(document);
+}
+
+HRESULT STDMETHODCALLTYPE CFernCadApplication::LoadFile(BSTR path, long* errors, IFernDocument** document) {
+    if (!errors || !document) return E_POINTER;
+    *document = nullptr;
+    *errors = 0;
+    const std::wstring file = TextOf(path);
+    DocumentModel model;
+    std::wstring problem;
+    HRESULT hr = ReadDocumentFile(file, model, problem);
+    if (SUCCEEDED(hr) && model.type == kDrawing) problem = L"a drawing cannot be imported";
+    if (FAILED(hr) || !problem.empty()) {
+        *errors = FAILED(hr) ? OpenErrorOf(hr) : kOpenErrorGeneric;
+        Record(L"cannot open " + file + L": " + problem);
+        return S_OK;
+    }
+    ObjectRef<CFernDocument> imported;
+    hr = AddDocument(file, model, true, imported);
+    return FAILED(hr) ? hr : imported.CopyTo(document);
+}
+
+long CFernCadApplication::OpenErrorOf(HRESULT hr) {
+    bool missing = hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    return missing ? kOpenErrorNotFound : kOpenErrorGeneric;
+}
+
+HRESULT STDMETHODCALLTYPE CFernCadApplication::GetPreferenceDouble(long preference, double* value) {
+    if (!value) return E_POINTER;
+    *value = m_preferences.Double(preference);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernCadApplication::SetPreferenceDouble(long preference, double value) {
+    m_preferences.SetDouble(preference, value);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernCadApplication::GetPreferenceText(long preference, BSTR* value) {
+    return CopyText(m_preferences.Text(preference), value);
+}
+
+HRESULT STDMETHODCALLTYPE CFernCadApplication::SetPreferenceText(long preference, BSTR value) {
+    m_preferences.SetText(preference, TextOf(value));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernCadApplication::NewPdfExportData(IFernPdfExportData** data) {
+    if (!data) return E_POINTER;
+    *data = nullptr;
+    ObjectRef<CFernPdfExportData> made;
+    HRESULT hr = MakeObject(made);
+    return FAILED(hr) ? hr : made.CopyTo(data);
+}
+
+HRESULT STDMETHODCALLTYPE CFernCadApplication::New3DPdfData(IFern3DPdfData** data) {
+    if (!data) return E_POINTER;
+    *data = nullptr;
+    ObjectRef<CFern3DPdfData> made;
+    HRESULT hr = MakeObject(made);
+    return FAILED(hr) ? hr : made.CopyTo(data);
+}
+
+HRESULT STDMETHODCALLTYPE CFernCadApplication::ClearErrorMessages() {
+    m_errorMessages.clear();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernCadApplication::ErrorMessages(VARIANT* messages) {
+    return CopyTexts(m_errorMessages, messages);
+}
+
+void CFernCadApplication::ActivateDocument(CFernDocument* document) {
+    if (m_active == document) return;
+    for (const auto& open : m_documents) {
+        if (open.Get() != document) continue;
+        m_active = open.Get();
+        FireApplicationEvent(kActiveDocumentChanged, std::wstring());
+        return;
+    }
+}
+
+void CFernCadApplication::CloseDocument(CFernDocument* document) {
+    for (auto open = m_documents.begin(); open != m_documents.end(); ++open) {
+        if (open->Get() != document) continue;
+        // Out of the walk first, as when all documents close; held until it has said so.
+        ObjectRef<CFernDocument> closing = *open;
+        m_documents.erase(open);
+        if (m_active == document) m_active = nullptr;
+        Record(L"closed " + closing->Path());
+        closing->NotifyClosed();
+        return;
+    }
+}
+
+bool CFernCadApplication::IsKnownPrinter(const std::wstring& printer) const {
+    for (const auto& known : m_settings.printers)
+        if (known == printer) return true;
+    return false;
+}
+
+std::wstring CFernCadApplication::DefaultPrinter() const {
+    return m_settings.printers.empty() ? std::wstring() : m_settings.printers.front();
+}
+
 HRESULT CFernCadApplication::OpenDocumentFile(const std::wstring& path, ObjectRef<CFernDocument>& document) {
     DocumentModel model;
     std::wstring problem;
@@ -205,9 +343,15 @@ HRESULT CFernCadApplication::OpenDocumentFile(const std::wstring& path, ObjectRe
         Record(L"cannot open " + path + L": " + problem);
         return hr;
     }
-    hr = MakeObject(document, this, path, model);
+    return AddDocument(path, model, false, document);
+}
+
+HRESULT CFernCadApplication::AddDocument(const std::wstring& path, const DocumentModel& model, bool imported,
+                                         ObjectRef<CFernDocument>& document) {
+    HRESULT hr = MakeObject(document, this, path, model, imported);
     if (FAILED(hr)) return hr;
     for (const auto& open : m_documents) {
+        if (imported || open->IsImported()) continue;
         if (_wcsicmp(open->Path().c_str(), document->Path().c_str()) == 0) {
             document = open;
             if (m_active != open.Get()) {
@@ -233,7 +377,7 @@ void CFernCadApplication::CloseDocuments() {
     std::vector<ObjectRef<CFernDocument>> closing;
     closing.swap(m_documents);
     m_active = nullptr;
-    for (auto& document : closing) document->Close();
+    for (auto& document : closing) document->NotifyClosed();
 }
 
 void CFernCadApplication::FireApplicationEvent(DISPID id, const std::wstring& fileName) {
@@ -267,17 +411,9 @@ long CFernCadApplication::Print(const std::wstring& path, const std::wstring& pr
 }
 
 long CFernCadApplication::Close() {
-    for (auto open = m_documents.begin(); open != m_documents.end(); ++open) {
-        if (open->Get() != m_active) continue;
-        // Out of the walk first, as when all documents close; held until it has said so.
-        ObjectRef<CFernDocument> closing = *open;
-        m_documents.erase(open);
-        m_active = nullptr;
-        Record(L"closed " + closing->Path());
-        closing->Close();
-        return macro::kNoError;
-    }
-    return macro::kSaveFailed;
+    if (!m_active) return macro::kSaveFailed;
+    CloseDocument(m_active);
+    return macro::kNoError;
 }
 
 void CFernCadApplication::ShowDialog(const std::wstring& title, const std::wstring& ownerTitle) {
@@ -300,5 +436,7 @@ void CFernCadApplication::Hang() {
     Record(L"hanging");
     for (;;) Sleep(INFINITE);
 }
+
+IDispatch* CFernCadApplication::ApplicationObject() { return static_cast<IFernCad*>(this); }
 
 }  // namespace ferncad

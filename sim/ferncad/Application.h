@@ -9,6 +9,7 @@
 #include "Document.h"
 #include "FernCadPtr.h"
 #include "ObjectRef.h"
+#include "Preferences.h"
 #include "atlconnect.h"
 #include "directives/MacroHost.h"
 
@@ -26,9 +27,14 @@ class CFernFrame
     HRESULT Init(HWND window);
 
     HRESULT STDMETHODCALLTYPE WindowHandle(long* window) override;
+    HRESULT STDMETHODCALLTYPE get_KeepInvisible(VARIANT_BOOL* on) override;
+    HRESULT STDMETHODCALLTYPE put_KeepInvisible(VARIANT_BOOL on) override;
+
+    bool KeepsInvisible() const { return m_keepInvisible; }
 
   private:
     HWND m_window = nullptr;
+    bool m_keepInvisible = false;
 };
 
 struct ApplicationSettings {
@@ -36,6 +42,8 @@ struct ApplicationSettings {
     std::wstring revision;
     bool connected = false;  // started by the desktop launcher
     bool refuseExit = false;
+    std::vector<std::wstring> printers;  // the known ones; the first is every document's default
+    std::wstring printFolder;            // where PrintOut writes its records; empty: beside the document
 };
 
 class CFernCadApplication
@@ -62,6 +70,16 @@ class CFernCadApplication
     // The document after `document` in the walk of open documents (null after the last one).
     HRESULT DocumentAfter(const CFernDocument* document, IFernDocument** next);
 
+    // What the documents ask of the application.
+    const Preferences& Prefs() const { return m_preferences; }
+    void ActivateDocument(CFernDocument* document);
+    // Takes it out of the walk, then it fires its destroy notification.
+    void CloseDocument(CFernDocument* document);
+    bool IsKnownPrinter(const std::wstring& printer) const;
+    std::wstring DefaultPrinter() const;
+    const std::wstring& PrintFolder() const { return m_settings.printFolder; }
+    void AddErrorMessage(const std::wstring& message) { m_errorMessages.push_back(message); }
+
     // IFernCad
     HRESULT STDMETHODCALLTYPE RevisionNumber(BSTR* revision) override;
     HRESULT STDMETHODCALLTYPE VersionTexts(BSTR* baseVersion, BSTR* currentVersion) override;
@@ -85,6 +103,17 @@ class CFernCadApplication
                                        VARIANT_BOOL* ran) override;
     HRESULT STDMETHODCALLTYPE RunMacroEx(BSTR file, BSTR moduleName, BSTR procedureName, long options,
                                          long* error, VARIANT_BOOL* ran) override;
+    HRESULT STDMETHODCALLTYPE OpenDoc(BSTR path, long docType, long options, BSTR configuration, long* errors,
+                                      long* warnings, IFernDocument** document) override;
+    HRESULT STDMETHODCALLTYPE LoadFile(BSTR path, long* errors, IFernDocument** document) override;
+    HRESULT STDMETHODCALLTYPE GetPreferenceDouble(long preference, double* value) override;
+    HRESULT STDMETHODCALLTYPE SetPreferenceDouble(long preference, double value) override;
+    HRESULT STDMETHODCALLTYPE GetPreferenceText(long preference, BSTR* value) override;
+    HRESULT STDMETHODCALLTYPE SetPreferenceText(long preference, BSTR value) override;
+    HRESULT STDMETHODCALLTYPE NewPdfExportData(IFernPdfExportData** data) override;
+    HRESULT STDMETHODCALLTYPE New3DPdfData(IFern3DPdfData** data) override;
+    HRESULT STDMETHODCALLTYPE ClearErrorMessages() override;
+    HRESULT STDMETHODCALLTYPE ErrorMessages(VARIANT* messages) override;
 
     // macro::Host
     long Open(const std::wstring& path) override;
@@ -96,9 +125,15 @@ class CFernCadApplication
     void GrowWorkingSet(unsigned long mebibytes) override;
     void Crash() override;
     void Hang() override;
+    IDispatch* ApplicationObject() override;
 
   private:
     HRESULT OpenDocumentFile(const std::wstring& path, ObjectRef<CFernDocument>& document);
+    // Opens (or finds open) the document of `model` read from `path`; an import is always new.
+    HRESULT AddDocument(const std::wstring& path, const DocumentModel& model, bool imported,
+                        ObjectRef<CFernDocument>& document);
+    // The error bits of OpenDoc and LoadFile for a file that cannot be read.
+    static long OpenErrorOf(HRESULT hr);
     CFernDocument* ActiveDocument() const;
     void CloseDocuments();
     void FireApplicationEvent(DISPID id, const std::wstring& fileName);
@@ -108,8 +143,8 @@ class CFernCadApplication
     ObjectRef<CFernFrame> m_frame;
     std::vector<ObjectRef<CFernDocument>> m_documents;  // in the order they were opened
     CFernDocument* m_active = nullptr;
-    std::map<long, bool> m_switches;
-    std::map<long, long> m_numbers;
+    Preferences m_preferences;
+    std::vector<std::wstring> m_errorMessages;
     bool m_backgroundControl = false;
     bool m_userControl = true;
     std::vector<std::vector<char>> m_ballast;  // what GrowWorkingSet added

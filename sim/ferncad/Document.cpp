@@ -5,9 +5,11 @@
 
 #include "Application.h"
 #include "Events.h"
+#include "Extension.h"
 #include "OutputFiles.h"
 #include "RunLog.h"
 #include "TextFiles.h"
+#include "Variants.h"
 #include "Win32.h"
 #include "directives/MacroHost.h"
 
@@ -56,22 +58,30 @@ HRESULT CopyObjects(const std::vector<ObjectRef<T>>& objects, VARIANT* out) {
     return S_OK;
 }
 
-}  // namespace
-
-HRESULT CopyText(const std::wstring& text, BSTR* out) {
-    if (!out) return E_POINTER;
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    return *out ? S_OK : E_OUTOFMEMORY;
+// The index of `name` in `names`, ignoring case; names.size() when it is not there.
+size_t IndexOf(const std::vector<std::wstring>& names, const std::wstring& name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (_wcsicmp(names[i].c_str(), name.c_str()) == 0) return i;
+    return names.size();
 }
+
+}  // namespace
 
 // CFernFeature
 
-HRESULT CFernFeature::Init(const std::wstring& name) {
+HRESULT CFernFeature::Init(const std::wstring& name, const FeatureSelection& selection) {
     m_name = name;
+    m_selection = selection;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFernFeature::Name(BSTR* name) { return CopyText(m_name, name); }
+
+HRESULT STDMETHODCALLTYPE CFernFeature::Select(VARIANT_BOOL append, VARIANT_BOOL* selected) {
+    if (!append) m_selection->clear();
+    if (IndexOf(*m_selection, m_name) == m_selection->size()) m_selection->push_back(m_name);
+    return selected ? CopyFlag(true, selected) : S_OK;
+}
 
 // CFernTextItem
 
@@ -128,10 +138,14 @@ HRESULT STDMETHODCALLTYPE CFernModelView::NextModelView(IFernModelView** view) {
 // CFernDocument
 
 HRESULT CFernDocument::Init(CFernCadApplication* application, const std::wstring& path,
-                            const DocumentModel& model) {
+                            const DocumentModel& model, bool imported) {
     m_application = application;
     m_path = FullPath(path);
     m_model = model;
+    m_imported = imported;
+    m_printer = application->DefaultPrinter();
+    HRESULT made = MakeObject(m_pageSetup);
+    if (FAILED(made)) return made;
     // Built from the last view, so that each view can hold its successor.
     ObjectRef<CFernModelView> next;
     m_views.resize(m_model.views.size());
@@ -165,19 +179,40 @@ void CFernDocument::Fire(DISPID id, const std::wstring& fileName) {
 }
 
 bool CFernDocument::IsOwnPath(const std::wstring& path) const {
-    return _wcsicmp(FullPath(path).c_str(), m_path.c_str()) == 0;
+    return !m_imported && _wcsicmp(FullPath(path).c_str(), m_path.c_str()) == 0;
 }
 
-void CFernDocument::Close() {
+bool CFernDocument::SelectConfiguration(const std::wstring& name) {
+    size_t index = IndexOf(m_model.configurations, name);
+    if (m_model.type == kDrawing || index == m_model.configurations.size()) return false;
+    m_configuration = index;
+    return true;
+}
+
+void CFernDocument::NotifyClosed() {
     if (!m_application) return;
     FireEvent(Sinks(), kDestroyNotify);
     m_application = nullptr;
 }
 
+std::wstring CFernDocument::ActiveConfiguration() const {
+    bool has = m_model.type != kDrawing && m_configuration < m_model.configurations.size();
+    return has ? m_model.configurations[m_configuration] : std::wstring();
+}
+
+std::wstring CFernDocument::CurrentSheet() const {
+    bool has = m_model.type == kDrawing && m_sheet < m_model.sheets.size();
+    return has ? m_model.sheets[m_sheet] : std::wstring();
+}
+
+std::wstring CFernDocument::ConfigurationOrSheet() const {
+    return m_model.type == kDrawing ? CurrentSheet() : ActiveConfiguration();
+}
+
 bool CFernDocument::Write(const std::wstring& target, const std::wstring& flatPattern) {
-    std::optional<StlSettings> stl;
-    if (FormatOf(target) == L"STL") stl = ReadStlSettings();
-    return SUCCEEDED(WriteTextFile(target, DescribeExport(m_model, m_path, target, flatPattern, stl)));
+    ExportFacts facts = FactsFor(target);
+    facts.flatPattern = flatPattern;
+    return WriteExport(facts);
 }
 
 long CFernDocument::SaveCopy(const std::wstring& target) {
@@ -226,7 +261,9 @@ HRESULT STDMETHODCALLTYPE CFernDocument::FindConnectionPoint(REFIID iid, IConnec
     return IConnectionPointContainerImpl<CFernDocument>::FindConnectionPoint(iid, point);
 }
 
-HRESULT STDMETHODCALLTYPE CFernDocument::PathName(BSTR* path) { return CopyText(m_path, path); }
+HRESULT STDMETHODCALLTYPE CFernDocument::PathName(BSTR* path) {
+    return CopyText(m_imported ? std::wstring() : m_path, path);
+}
 
 HRESULT STDMETHODCALLTYPE CFernDocument::DocumentType(long* type) {
     if (!type) return E_POINTER;
@@ -235,14 +272,10 @@ HRESULT STDMETHODCALLTYPE CFernDocument::DocumentType(long* type) {
 }
 
 HRESULT STDMETHODCALLTYPE CFernDocument::ActiveConfigurationName(BSTR* name) {
-    bool has = m_model.type != kDrawing && !m_model.configurations.empty();
-    return CopyText(has ? m_model.configurations.front() : std::wstring(), name);
+    return CopyText(ActiveConfiguration(), name);
 }
 
-HRESULT STDMETHODCALLTYPE CFernDocument::CurrentSheetName(BSTR* name) {
-    bool has = m_model.type == kDrawing && !m_model.sheets.empty();
-    return CopyText(has ? m_model.sheets.front() : std::wstring(), name);
-}
+HRESULT STDMETHODCALLTYPE CFernDocument::CurrentSheetName(BSTR* name) { return CopyText(CurrentSheet(), name); }
 
 HRESULT STDMETHODCALLTYPE CFernDocument::FirstModelView(IFernModelView** view) {
     ObjectRef<CFernModelView> first = m_views.empty() ? ObjectRef<CFernModelView>() : m_views.front();
@@ -267,10 +300,10 @@ HRESULT STDMETHODCALLTYPE CFernDocument::FlatPatternFeatures(VARIANT* features) 
     VariantInit(features);
     std::vector<ObjectRef<CFernFeature>> objects(m_model.flatPatterns.size());
     for (size_t i = 0; i < objects.size(); ++i) {
-        HRESULT hr = MakeObject(objects[i], m_model.flatPatterns[i]);
+        HRESULT hr = MakeObject(objects[i], m_model.flatPatterns[i], m_selection);
         if (FAILED(hr)) return hr;
     }
-    return CopyObjects(objects, features);
+    return CopyObjectList(objects, features);
 }
 
 HRESULT STDMETHODCALLTYPE CFernDocument::DrawingViews(VARIANT* views) {
@@ -293,5 +326,101 @@ HRESULT STDMETHODCALLTYPE CFernDocument::DrawingViews(VARIANT* views) {
     *views = sheets.Detach();
     return S_OK;
 }
+
+HRESULT STDMETHODCALLTYPE CFernDocument::Extension(IFernExtension** extension) {
+    if (!extension) return E_POINTER;
+    *extension = nullptr;
+    ObjectRef<CFernExtension> made;
+    HRESULT hr = MakeObject(made, ObjectRef<CFernDocument>(static_cast<CComObject<CFernDocument>*>(this)));
+    return FAILED(hr) ? hr : made.CopyTo(extension);
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::Activate() {
+    if (m_application) m_application->ActivateDocument(this);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::Close() {
+    if (m_application) m_application->CloseDocument(this);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::ConfigurationNames(VARIANT* names) {
+    return CopyTexts(m_model.type == kDrawing ? std::vector<std::wstring>() : m_model.configurations, names);
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::ShowConfiguration(BSTR name, VARIANT_BOOL* shown) {
+    return CopyFlag(SelectConfiguration(TextOf(name)), shown);
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::SheetNames(VARIANT* names) {
+    return CopyTexts(m_model.type == kDrawing ? m_model.sheets : std::vector<std::wstring>(), names);
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::ActivateSheet(BSTR name, VARIANT_BOOL* activated) {
+    size_t index = IndexOf(m_model.sheets, TextOf(name));
+    bool found = m_model.type == kDrawing && index < m_model.sheets.size();
+    if (found) m_sheet = index;
+    return CopyFlag(found, activated);
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::SheetProperties(BSTR name, VARIANT* properties) {
+    if (!properties) return E_POINTER;
+    VariantInit(properties);
+    size_t index = IndexOf(m_model.sheets, TextOf(name));
+    if (m_model.type != kDrawing || index == m_model.sheets.size()) return S_OK;
+    SheetPaper paper = PaperOf(m_model, m_model.sheets[index]);
+    _variant_t values;
+    values.parray = SafeArrayCreateVector(VT_VARIANT, 0, 3);
+    if (!values.parray) return E_OUTOFMEMORY;
+    values.vt = VT_ARRAY | VT_VARIANT;
+    _variant_t elements[3] = {_variant_t(paper.code, VT_I4), _variant_t(paper.width), _variant_t(paper.height)};
+    for (LONG i = 0; i < 3; ++i) {
+        HRESULT hr = SafeArrayPutElement(values.parray, &i, &elements[i]);
+        if (FAILED(hr)) return hr;
+    }
+    *properties = values.Detach();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::ThreeDViewNames(VARIANT* names) {
+    return CopyTexts(m_model.threeDViews, names);
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::Components(VARIANT_BOOL, VARIANT* components) {
+    if (!components) return E_POINTER;
+    VariantInit(components);
+    if (m_model.type != kAssembly) return S_OK;
+    // Components are files beside the assembly; the stand-in's assemblies have one level only.
+    std::wstring folder = FolderOf(m_path);
+    std::vector<ObjectRef<CFernComponent>> objects;
+    auto add = [&](const std::wstring& file, bool isVirtual) {
+        ObjectRef<CFernComponent> component;
+        HRESULT hr = MakeObject(component, FullPath(folder.empty() ? file : folder + L"\\" + file), isVirtual);
+        if (SUCCEEDED(hr)) objects.push_back(component);
+        return hr;
+    };
+    for (const auto& file : m_model.components)
+        if (HRESULT hr = add(file, false); FAILED(hr)) return hr;
+    for (const auto& file : m_model.virtualComponents)
+        if (HRESULT hr = add(file, true); FAILED(hr)) return hr;
+    return CopyObjectList(objects, components);
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::ClearSelection() {
+    m_selection->clear();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::get_Printer(BSTR* printer) { return CopyText(m_printer, printer); }
+
+HRESULT STDMETHODCALLTYPE CFernDocument::put_Printer(BSTR printer) {
+    // An unknown printer is refused: the document keeps the one it had.
+    std::wstring name = TextOf(printer);
+    if (m_application && m_application->IsKnownPrinter(name)) m_printer = name;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFernDocument::PageSetup(IFernPageSetup** setup) { return m_pageSetup.CopyTo(setup); }
 
 }  // namespace ferncad

@@ -2,17 +2,23 @@
 // events of its type only: DPartEvents, DAssemblyEvents or DDrawingEvents.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DocumentFile.h"
+#include "ExportData.h"
 #include "FernCadPtr.h"
 #include "ObjectRef.h"
+#include "OutputFiles.h"
 #include "atlconnect.h"
 
 namespace ferncad {
 
 class CFernCadApplication;
+
+// The names of a document's selected flat-pattern features, shared with its feature objects.
+using FeatureSelection = std::shared_ptr<std::vector<std::wstring>>;
 
 class CFernFeature
     : public CComObjectRootEx<CComSingleThreadModel>,
@@ -23,12 +29,14 @@ class CFernFeature
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
-    HRESULT Init(const std::wstring& name);
+    HRESULT Init(const std::wstring& name, const FeatureSelection& selection);
 
     HRESULT STDMETHODCALLTYPE Name(BSTR* name) override;
+    HRESULT STDMETHODCALLTYPE Select(VARIANT_BOOL append, VARIANT_BOOL* selected) override;
 
   private:
     std::wstring m_name;
+    FeatureSelection m_selection;
 };
 
 class CFernTextItem
@@ -120,17 +128,31 @@ class CFernDocument
     CONNECTION_POINT_ENTRY(DIID_DDrawingEvents)
     END_CONNECTION_POINT_MAP()
 
-    HRESULT Init(CFernCadApplication* application, const std::wstring& path, const DocumentModel& model);
+    // `imported`: a foreign file that LoadFile read; the document has no file of its own.
+    HRESULT Init(CFernCadApplication* application, const std::wstring& path, const DocumentModel& model,
+                 bool imported = false);
 
     const std::wstring& Path() const { return m_path; }
     const DocumentModel& Model() const { return m_model; }
+    bool IsImported() const { return m_imported; }
+    // Makes `name` the active configuration (false when it has none of that name).
+    bool SelectConfiguration(const std::wstring& name);
 
-    // Fires the destroy notification and leaves the application's walk.
-    void Close();
+    // Fires the destroy notification; the application has taken it out of its walk.
+    void NotifyClosed();
     // Each returns 0 or the macro error code of the failure.
     long SaveCopy(const std::wstring& target);
     long ExportFlatPatterns(const std::wstring& target, bool onePerPattern);
     long Print(const std::wstring& outputFile, const std::wstring& printer);
+
+    // What the extension object does (DocumentExports.cpp).
+    bool SaveAsFormat(const std::wstring& path, long version, long options, IDispatch* exportData, long& errors,
+                      long& warnings);
+    long Publish3DPdf(const std::wstring& path, IDispatch* data);
+    long PublishAp242(const std::wstring& path);
+    bool ExportSelectedFlatPatterns(const std::wstring& path, long options, bool oneFileForAll,
+                                    const VARIANT& alignment);
+    void PrintOut(long sheetNumber, long copies, const std::wstring& printer);
 
     // Only the events of the document's own type can be advised.
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
@@ -144,8 +166,32 @@ class CFernDocument
     HRESULT STDMETHODCALLTYPE SaveAs(BSTR path, VARIANT_BOOL* saved) override;
     HRESULT STDMETHODCALLTYPE FlatPatternFeatures(VARIANT* features) override;
     HRESULT STDMETHODCALLTYPE DrawingViews(VARIANT* views) override;
+    HRESULT STDMETHODCALLTYPE Extension(IFernExtension** extension) override;
+    HRESULT STDMETHODCALLTYPE Activate() override;
+    HRESULT STDMETHODCALLTYPE Close() override;
+    HRESULT STDMETHODCALLTYPE ConfigurationNames(VARIANT* names) override;
+    HRESULT STDMETHODCALLTYPE ShowConfiguration(BSTR name, VARIANT_BOOL* shown) override;
+    HRESULT STDMETHODCALLTYPE SheetNames(VARIANT* names) override;
+    HRESULT STDMETHODCALLTYPE ActivateSheet(BSTR name, VARIANT_BOOL* activated) override;
+    HRESULT STDMETHODCALLTYPE SheetProperties(BSTR name, VARIANT* properties) override;
+    HRESULT STDMETHODCALLTYPE ThreeDViewNames(VARIANT* names) override;
+    HRESULT STDMETHODCALLTYPE Components(VARIANT_BOOL topLevelOnly, VARIANT* components) override;
+    HRESULT STDMETHODCALLTYPE ClearSelection() override;
+    HRESULT STDMETHODCALLTYPE get_Printer(BSTR* printer) override;
+    HRESULT STDMETHODCALLTYPE put_Printer(BSTR printer) override;
+    HRESULT STDMETHODCALLTYPE PageSetup(IFernPageSetup** setup) override;
 
   private:
+    std::wstring ActiveConfiguration() const;
+    std::wstring CurrentSheet() const;
+    std::wstring ConfigurationOrSheet() const;
+    // The saved event for `target` (own name or another), fired before the file is written.
+    void AnnounceSave(const std::wstring& target);
+    ExportFacts FactsFor(const std::wstring& target) const;
+    bool WriteExport(const ExportFacts& facts);
+    std::vector<std::wstring> SheetsOfSave(const std::wstring& format, IDispatch* exportData) const;
+    std::vector<std::wstring> ViewerContent(const std::vector<std::wstring>& names, size_t active) const;
+    std::wstring PrintRecordPath() const;
     const IID& EventsId() const;
     const CComDynamicUnkArray& Sinks() const;
     void Fire(DISPID id, const std::wstring& fileName);
@@ -155,11 +201,14 @@ class CFernDocument
     CFernCadApplication* m_application = nullptr;  // null once closed
     std::wstring m_path;
     DocumentModel m_model;
+    bool m_imported = false;
+    size_t m_configuration = 0;  // the active one
+    size_t m_sheet = 0;          // the current one
+    FeatureSelection m_selection = std::make_shared<std::vector<std::wstring>>();
+    std::wstring m_printer;
+    ObjectRef<CFernPageSetup> m_pageSetup;
     std::vector<ObjectRef<CFernModelView>> m_views;
     std::vector<ObjectRef<CFernDrawingView>> m_drawingViews;
 };
-
-// A new BSTR for an out argument.
-HRESULT CopyText(const std::wstring& text, BSTR* out);
 
 }  // namespace ferncad

@@ -58,10 +58,37 @@ bool AddViewText(const std::wstring& value, DocumentModel& model) {
     return false;
 }
 
+bool AddSheetPaper(const std::wstring& value, DocumentModel& model) {
+    std::vector<std::wstring> parts = SplitList(value);
+    if (parts.size() != 4) return false;
+    wchar_t* end = nullptr;
+    SheetPaper paper{parts[0], wcstol(parts[1].c_str(), &end, 10), 0, 0};
+    bool ok = *end == 0;
+    paper.width = wcstod(parts[2].c_str(), &end);
+    ok = ok && *end == 0;
+    paper.height = wcstod(parts[3].c_str(), &end);
+    ok = ok && *end == 0;
+    if (ok) model.sheetPapers.push_back(paper);
+    return ok;
+}
+
+bool ApplyYesNo(const std::wstring& value, bool& flag) {
+    bool yes = _wcsicmp(value.c_str(), L"yes") == 0;
+    if (!yes && _wcsicmp(value.c_str(), L"no") != 0) return false;
+    flag = yes;
+    return true;
+}
+
 bool ApplyLine(const std::wstring& key, const std::wstring& value, DocumentModel& model) {
     auto is = [&key](const wchar_t* name) { return _wcsicmp(key.c_str(), name) == 0; };
     if (is(L"drawing-view")) return AddDrawingView(value, model);
     if (is(L"view-text")) return AddViewText(value, model);
+    if (is(L"sheet-paper")) return AddSheetPaper(value, model);
+    if (is(L"ole-objects")) return ApplyYesNo(value, model.oleObjects);
+    if (is(L"version")) {
+        model.version = value;
+        return !value.empty();
+    }
     if (is(L"type")) {
         model.type = TypeFromName(value);
         return model.type != 0;
@@ -74,6 +101,10 @@ bool ApplyLine(const std::wstring& key, const std::wstring& value, DocumentModel
         model.flatPatterns = SplitList(value);
     else if (is(L"components"))
         model.components = SplitList(value);
+    else if (is(L"virtual-components"))
+        model.virtualComponents = SplitList(value);
+    else if (is(L"3d-views"))
+        model.threeDViews = SplitList(value);
     else if (is(L"sheets"))
         model.sheets = SplitList(value);
     else if (is(L"views"))
@@ -103,6 +134,19 @@ const wchar_t* DocumentTypeName(long type) {
         default:
             return L"none";
     }
+}
+
+SheetPaper PaperOf(const DocumentModel& model, const std::wstring& sheet) {
+    for (const auto& paper : model.sheetPapers)
+        if (_wcsicmp(paper.sheet.c_str(), sheet.c_str()) == 0) return paper;
+    return SheetPaper{sheet};
+}
+
+bool IsNewerVersion(const std::wstring& version, const std::wstring& revision) {
+    long major = 0, minor = 0, runningMajor = 0, runningMinor = 0;
+    if (swscanf(version.c_str(), L"%ld.%ld", &major, &minor) < 1) return false;
+    swscanf(revision.c_str(), L"%ld.%ld", &runningMajor, &runningMinor);
+    return major > runningMajor || (major == runningMajor && minor > runningMinor);
 }
 
 bool ParseDocument(const std::wstring& text, const std::wstring& fileName, DocumentModel& model,

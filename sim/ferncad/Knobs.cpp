@@ -19,6 +19,20 @@ bool SplitSwitch(const std::wstring& argument, std::wstring& name, std::wstring&
 
 bool IsName(const std::wstring& name, const wchar_t* knob) { return _wcsicmp(name.c_str(), knob) == 0; }
 
+// "A;B" gives A and B; empty names are dropped, and no names at all keep the default.
+void SetPrinters(const std::wstring& list, Knobs& knobs) {
+    std::vector<std::wstring> printers;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(L';', start);
+        std::wstring name = list.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (!name.empty()) printers.push_back(name);
+        if (end == std::wstring::npos) break;
+        start = end + 1;
+    }
+    if (!printers.empty()) knobs.printers = printers;
+}
+
 void ReadRegistry(Knobs& knobs) {
     RegKey key;
     if (!key.Open(HKEY_CURRENT_USER, kKnobKey)) return;
@@ -29,6 +43,8 @@ void ReadRegistry(Knobs& knobs) {
     if (auto refuse = key.Number(L"RefuseExit")) knobs.refuseExit = *refuse != 0;
     if (auto exit = key.Number(L"ExitAtStart")) knobs.exitAtStart = *exit != 0;
     if (auto stays = key.Number(L"LauncherStays")) knobs.launcherStays = *stays != 0;
+    if (auto printers = key.Text(L"Printers")) SetPrinters(*printers, knobs);
+    if (auto folder = key.Text(L"PrintFolder")) knobs.printFolder = *folder;
 }
 
 void ReadArguments(const std::vector<std::wstring>& arguments, Knobs& knobs) {
@@ -43,6 +59,8 @@ void ReadArguments(const std::vector<std::wstring>& arguments, Knobs& knobs) {
         if (IsName(name, L"RefuseExit")) knobs.refuseExit = true;
         if (IsName(name, L"ExitAtStart")) knobs.exitAtStart = true;
         if (IsName(name, L"LauncherStays")) knobs.launcherStays = true;
+        if (IsName(name, L"Printers")) SetPrinters(value, knobs);
+        if (IsName(name, L"PrintFolder")) knobs.printFolder = value;
     }
 }
 

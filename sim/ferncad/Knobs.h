@@ -20,6 +20,12 @@
  *         ExitAtStart    number not 0: end (exit code 0) at once after the start is recorded
  *         LauncherStays  number not 0: ORNAVEX.exe keeps running after it started its child, as
  *                        the real launcher does, until it is ended
+ *         Printers       text   the printers the application knows, separated by ";" (default
+ *                        "Fernhold PDF"); the first is every document's printer at the start, and
+ *                        a document refuses any other (its Printer reads back the one it had)
+ *         PrintFolder    text   folder of the print records that Extension.PrintOut writes
+ *                        ("<document file name>.print.txt", OutputFiles.h); default: beside the
+ *                        document
  *  3. Running. The stand-in records its start, creates its main frame "Fernhold CAD", offers its
  *     class object when COM started it ("-Embedding") and enters the running-object table
  *     (unless a knob says otherwise); the exit call or closing the frame ends it. Macro
@@ -55,6 +61,7 @@ namespace ferncad {
 
 inline constexpr const wchar_t* kKnobKey = L"Software\\FernCad Stand-in";
 inline constexpr const wchar_t* kDefaultRevision = L"32.3";
+inline constexpr const wchar_t* kDefaultPrinter = L"Fernhold PDF";
 
 struct Knobs {
     std::wstring log;
@@ -64,6 +71,8 @@ struct Knobs {
     bool refuseExit = false;
     bool exitAtStart = false;
     bool launcherStays = false;
+    std::vector<std::wstring> printers = {kDefaultPrinter};
+    std::wstring printFolder;
 };
 
 // The knobs of kKnobKey, then those of `arguments` (the command line without the program).

@@ -115,7 +115,8 @@ int RunApplication(const StartOptions& options, const Knobs& knobs) {
     }
     ObjectRef<CFernCadApplication> application;
     HRESULT hr = MakeObject(
-        application, ApplicationSettings{frame.Get(), knobs.revision, options.connected, knobs.refuseExit});
+        application, ApplicationSettings{frame.Get(), knobs.revision, options.connected, knobs.refuseExit,
+                                         knobs.printers, knobs.printFolder});
     if (FAILED(hr)) return 2;
     // Only a start by COM offers the class object: a process that the controller kills would
     // otherwise leave its class registered with a dead server.

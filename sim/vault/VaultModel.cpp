@@ -304,6 +304,27 @@ std::optional<_variant_t> VaultModel::CardValueById(long fileId, long version, l
     return value->second;
 }
 
+std::vector<std::wstring> VaultModel::Configurations(long fileId) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::wstring> names{L"@"};
+    const StoredFile* stored = FindFile(fileId);
+    if (!stored) return names;
+    auto add = [&names](const std::wstring& name) {
+        for (const std::wstring& known : names)
+            if (known == name) return;
+        names.push_back(name);
+    };
+    for (const std::wstring& name : stored->configurations) add(name);
+    if (const StoredVersion* latest = FindVersion(fileId, 0))
+        for (const auto& [key, value] : latest->cardValues) add(key.second);
+    return names;
+}
+
+void VaultModel::SetConfigurations(long fileId, const std::vector<std::wstring>& names) {
+    std::lock_guard lock(mutex_);
+    if (StoredFile* stored = FindFile(fileId)) stored->configurations = names;
+}
+
 std::vector<long> VaultModel::VariablesWithValues(long fileId, long version) const {
     std::lock_guard lock(mutex_);
     std::vector<long> ids;

@@ -101,6 +101,10 @@ class VaultModel {
                                         const std::wstring& configuration) const;
     std::optional<_variant_t> CardValueById(long fileId, long version, long variableId,
                                             const std::wstring& configuration) const;
+    // The configurations a file's card knows: "@" (the file's own) first, then the seeded names,
+    // then those that only the latest version's card values name, in order of first use.
+    std::vector<std::wstring> Configurations(long fileId) const;
+    void SetConfigurations(long fileId, const std::vector<std::wstring>& names);
     // The ids of the variables that the version has a value of, in any configuration, ascending.
     std::vector<long> VariablesWithValues(long fileId, long version) const;
     // Writes a value into the latest version by variable id: kNotFound for an unknown file,
@@ -188,6 +192,7 @@ class VaultModel {
     };
     struct StoredFile {
         VaultFile file;
+        std::vector<std::wstring> configurations;  // seeded, without "@"
         std::vector<StoredVersion> versions;  // versions[number - 1]
         long localVersion = 0;
         std::wstring checkedOutUser;  // empty when nobody has it

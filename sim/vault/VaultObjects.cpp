@@ -544,7 +544,20 @@ STDMETHODIMP FileObject::GetConfigurations(SAFEARRAY** names) {
     if (!names) return call.Return(E_POINTER);
     *names = nullptr;
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    const std::vector<std::wstring> configurations = model_->Configurations(id_);
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(configurations.size()));
+    if (!array) return call.Return(E_OUTOFMEMORY);
+    for (LONG i = 0; i < static_cast<LONG>(configurations.size()); ++i) {
+        _bstr_t name(configurations[i].c_str());
+        HRESULT hr = SafeArrayPutElement(array, &i, static_cast<BSTR>(name));
+        if (FAILED(hr)) {
+            SafeArrayDestroy(array);
+            return call.Return(hr);
+        }
+    }
+    *names = array;
+    return call.Return(S_OK);
 }
 
 STDMETHODIMP FileObject::GetCardValue(BSTR variable, BSTR configuration, VARIANT* value) {

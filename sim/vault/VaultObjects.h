@@ -12,8 +12,9 @@
 //
 // The vault object answers IVdxVault5, IVdxVault (the same operations, logged as "IVdxVault::...")
 // and IVdxVariableMgr; CreateUtility makes the batch utilities of BatchObjects.h. Operations a
-// task run does not use (dictionaries, adding a single file, rename, move, delete,
-// configurations, local copies by version, folder card values) answer E_NOTIMPL.
+// task run does not use (dictionaries, adding a single file, rename, move, delete, local copies
+// by version, folder card values) answer E_NOTIMPL. GetConfigurations answers "@" (the file's
+// own), the names seeded with VaultModel::SetConfigurations, then those its card values name.
 #pragma once
 #include <windows.h>
 

@@ -11,8 +11,9 @@ const wchar_t kUsage[] =
     L"  Registers the add-in DLL, creates it as the vault client does, describes it and calls the hooks\n"
     L"  in the order given, in a temporary vault and client installation.\n"
     L"usage: vaultsim.exe --scenario <folder> [--dll <Velmora.dll>] [--cad <FERNCAD.EXE>]\n"
-    L"  Seeds the vault of the scenario folder's scenario.ini, registers the CAD application, launches\n"
-    L"  and runs the scenario's task on its selection with the task add-in, and reports what it did.\n";
+    L"  Seeds the vault of the scenario folder's scenario.ini, registers the CAD application, then\n"
+    L"  launches and runs each of the scenario's tasks on its selection with the task add-in and\n"
+    L"  reports what it did.\n";
 
 namespace {
 

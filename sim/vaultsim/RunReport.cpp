@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "Handles.h"
@@ -37,8 +39,8 @@ std::vector<long> OutputIds(const standin::VaultModel& model, const VaultSnapsho
                             const std::wstring& errorLog) {
     std::vector<long> outputs;
     for (long fileId : AllFileIds(model)) {
-        auto known = before.find(fileId);
-        if (known != before.end() && known->second >= model.LatestVersion(fileId)) continue;
+        auto known = before.versions.find(fileId);
+        if (known != before.versions.end() && known->second >= model.LatestVersion(fileId)) continue;
         std::optional<standin::VaultFile> file = model.File(fileId);
         if (file && !errorLog.empty() && standin::SamePath(file->localPath, errorLog)) continue;
         outputs.push_back(fileId);
@@ -47,6 +49,59 @@ std::vector<long> OutputIds(const standin::VaultModel& model, const VaultSnapsho
 }
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+ULONGLONG Ticks(const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+struct FindCloser {
+    void operator()(HANDLE find) const {
+        if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    }
+};
+using UniqueFind = std::unique_ptr<void, FindCloser>;
+
+void AddLocalFiles(const std::wstring& folder, std::map<std::wstring, ULONGLONG>& files) {
+    WIN32_FIND_DATAW found{};
+    UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (find.get() == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            AddLocalFiles(path, files);
+        else
+            files[path] = Ticks(found.ftLastWriteTime);
+    } while (FindNextFileW(find.get(), &found));
+}
+
+std::wstring RelativeToRoot(const standin::VaultModel& model, const std::wstring& path) {
+    const std::wstring& root = model.RootPath();
+    return path.size() > root.size() ? path.substr(root.size() + 1) : path;
+}
+
+// Files new or rewritten under the vault root that are neither a vault file's local copy nor the
+// error log.
+std::vector<std::wstring> OtherFiles(const standin::VaultModel& model, const VaultSnapshot& before,
+                                     const std::wstring& errorLog) {
+    std::map<std::wstring, ULONGLONG> now;
+    AddLocalFiles(model.RootPath(), now);
+    std::vector<std::wstring> vaultCopies;
+    for (long fileId : AllFileIds(model))
+        if (std::optional<standin::VaultFile> file = model.File(fileId))
+            vaultCopies.push_back(file->localPath);
+    std::vector<std::wstring> others;
+    for (const auto& [path, written] : now) {
+        auto known = before.localFiles.find(path);
+        if (known != before.localFiles.end() && known->second == written) continue;
+        bool isVaultFile = !errorLog.empty() && standin::SamePath(path, errorLog);
+        for (const std::wstring& copy : vaultCopies)
+            isVaultFile = isVaultFile || standin::SamePath(path, copy);
+        if (!isVaultFile) others.push_back(path);
+    }
+    return others;
+}
 
 void PrintOutput(const standin::VaultModel& model, long fileId, const Scenario& scenario,
                  const LinePrinter& print) {
@@ -64,6 +119,18 @@ void PrintOutput(const standin::VaultModel& model, long fileId, const Scenario& 
     for (long referenced : model.References(fileId, 0))
         references += (references.empty() ? L"" : L", ") + VaultPathOf(model, referenced);
     print(L"    references: " + (references.empty() ? std::wstring(L"none") : references));
+}
+
+// Each line of `text` (ended by LF or CR LF) to `print`, after `indent`.
+void PrintLines(const std::wstring& text, const std::wstring& indent, const LinePrinter& print) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        print(indent + line);
+        start = end + 1;
+    }
 }
 
 void PrintStatus(const standin::TaskInstanceState& task, const LinePrinter& print) {
@@ -96,6 +163,31 @@ std::string ReadBytes(const std::wstring& path, bool* found) {
     return bytes;
 }
 
+// The text of `bytes` in code page `codePage`; nullopt when they are not text of it.
+std::optional<std::wstring> Decoded(const std::string& bytes, UINT codePage, DWORD flags) {
+    const int size = static_cast<int>(bytes.size());
+    int length = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+    if (length == 0 && size > 0) return std::nullopt;
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, flags, bytes.data(), size, text.data(), length);
+    return text;
+}
+
+// The CAD application writes its records of what it printed or saved as UTF-8 text; a file that
+// is no such text is only named.
+void PrintOtherFiles(const standin::VaultModel& model, const std::vector<std::wstring>& files,
+                     const LinePrinter& print) {
+    print(L"Other files in the vault folders: " + std::to_wstring(files.size()));
+    for (const std::wstring& path : files) {
+        print(L"  " + RelativeToRoot(model, path));
+        bool found = false;
+        const std::string bytes = ReadBytes(path, &found);
+        if (bytes.find('\0') != std::string::npos) continue;
+        if (std::optional<std::wstring> text = Decoded(bytes, CP_UTF8, MB_ERR_INVALID_CHARS))
+            PrintLines(*text, L"    ", print);
+    }
+}
+
 // The log is written in the ANSI code page, its lines ended by CR LF.
 void PrintErrorLog(const std::wstring& path, const LinePrinter& print) {
     if (path.empty()) {
@@ -105,24 +197,15 @@ void PrintErrorLog(const std::wstring& path, const LinePrinter& print) {
     bool found = false;
     std::string bytes = ReadBytes(path, &found);
     print(L"Error log: " + path + (found ? L"" : L" (not written)"));
-    int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        print(L"  " + line);
-        start = end + 1;
-    }
+    PrintLines(Decoded(bytes, CP_ACP, 0).value_or(L""), L"  ", print);
 }
 
 }  // namespace
 
 VaultSnapshot TakeSnapshot(const standin::VaultModel& model) {
     VaultSnapshot snapshot;
-    for (long fileId : AllFileIds(model)) snapshot[fileId] = model.LatestVersion(fileId);
+    for (long fileId : AllFileIds(model)) snapshot.versions[fileId] = model.LatestVersion(fileId);
+    AddLocalFiles(model.RootPath(), snapshot.localFiles);
     return snapshot;
 }
 
@@ -145,6 +228,7 @@ void PrintReport(const standin::VaultModel& model, const VaultSnapshot& before, 
     std::vector<long> outputs = OutputIds(model, before, errorLog);
     print(L"Outputs in the vault: " + std::to_wstring(outputs.size()));
     for (long fileId : outputs) PrintOutput(model, fileId, scenario, print);
+    PrintOtherFiles(model, OtherFiles(model, before, errorLog), print);
     PrintStatus(task, print);
     PrintList(task, L"__selection_list", print);
     PrintList(task, L"__output_list", print);

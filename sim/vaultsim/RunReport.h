@@ -1,16 +1,22 @@
-// What a scenario run left behind, printed after the run hook:
+// What one task of a scenario run left behind, printed after its run hook:
 //     Outputs in the vault: 1
 //       Converted\Bracket.pdf: version 1, checked in, comment "FERNHOLD Task Add-in"
 //         Description = Bent bracket            the card values of the scenario's variables ("@")
 //         references: Parts\Bracket.fhdprt
+//     Other files in the vault folders: 1
+//       Drawings\Frame.fhddrw.print.txt         for instance the CAD application's print record:
+//         printer: Fernhold PDF                 each line of a UTF-8 text file
 //     Task status: 7 (finished successfully), 0x00000000 (...), no message
 //     __selection_list: <sels>...</sels>
 //     __output_list: <sels>...</sels>
 //     Error log: C:\...\Logs\{...}.log
 //       <each line of the log>
-// Outputs are the files that the run added to the vault or gave a new version, the error log
-// aside; paths are vault paths.
+// Outputs are the files that the task added to the vault or gave a new version, the error log
+// aside; other files are those that it wrote under the vault root beside the vault's files and
+// the error log. Paths are relative to the vault root.
 #pragma once
+#include <windows.h>
+
 #include <map>
 #include <string>
 
@@ -21,8 +27,11 @@
 
 namespace vaultsim {
 
-// The latest version of every vault file, by file id.
-using VaultSnapshot = std::map<long, long>;
+// The vault before a task runs.
+struct VaultSnapshot {
+    std::map<long, long> versions;                 // the latest version of every vault file, by id
+    std::map<std::wstring, ULONGLONG> localFiles;  // every file under the vault root: last write
+};
 
 VaultSnapshot TakeSnapshot(const standin::VaultModel& model);
 

@@ -124,12 +124,16 @@ std::optional<_variant_t> CardValue(long type, const std::wstring& text) {
     }
 }
 
-// A task value's text by its type word: text, integer, number or yes/no.
+// A task value's text by its type word: text, integer, number, single or yes/no.
 std::optional<_variant_t> TaskValue(const std::wstring& type, const std::wstring& text, bool* knownType) {
     *knownType = true;
     if (SameText(type, L"text")) return _variant_t(text.c_str());
     if (SameText(type, L"integer")) return CardValue(2, text);
     if (SameText(type, L"number")) return CardValue(3, text);
+    if (SameText(type, L"single")) {
+        if (auto value = FloatingPoint(text)) return _variant_t(static_cast<float>(*value));
+        return std::nullopt;
+    }
     if (SameText(type, L"yes/no")) return CardValue(4, text);
     *knownType = false;
     return std::nullopt;
@@ -176,6 +180,10 @@ struct FileOrigin {
     std::wstring from;  // name in the files folder
     int line;           // of the section, or of its "from"
 };
+struct PendingSelection {
+    std::size_t task, item;
+    int line;
+};
 
 class Parser {
   public:
@@ -198,10 +206,13 @@ class Parser {
     }
 
     bool StartSection(const std::wstring& name);
+    void StartTask();
+    ScenarioTask& CurrentTask();
     bool Variable(const std::wstring& key, const std::wstring& value);
     bool Folder(const std::wstring& key, bool hasValue);
     bool FileKey(const std::wstring& key, const std::wstring& value);
     bool TaskKey(const std::wstring& key, const std::wstring& value);
+    bool ScriptResource(const std::wstring& value);
     bool SelectionKey(const std::wstring& key, const std::wstring& value);
     bool StatusKey(const std::wstring& key, const std::wstring& value);
     bool VersionFact(const std::wstring& word, const std::wstring& rest, const std::wstring& value);
@@ -223,13 +234,13 @@ class Parser {
     Section section_ = Section::None;
     std::size_t file_ = 0;  // the current file section's index
     std::vector<std::wstring> explicitFolders_;
-    std::vector<int> selectionLines_;
+    bool taskSectionSeen_ = false;
+    std::vector<PendingSelection> selections_;
     std::vector<FileOrigin> origins_;
     std::vector<PendingCard> cards_;
     std::vector<PendingReference> references_;
     std::vector<PendingVersionFact> versionFacts_;
-    std::wstring cardMapping_;
-    bool hasCardMapping_ = false;
+    std::map<std::size_t, std::wstring> cardMappings_;  // by task
 };
 
 bool Parser::Line(int number, const std::wstring& raw) {
@@ -284,10 +295,23 @@ bool Parser::StartSection(const std::wstring& name) {
     for (const auto& [sectionName, section] : sections) {
         if (SameText(name, sectionName)) {
             section_ = section;
+            if (section == Section::Task) StartTask();
             return true;
         }
     }
     return Fail(line_, L"unknown section [" + name + L"]");
+}
+
+// The first [task] takes over what was given for the first task above it; every later one is a
+// task of its own.
+void Parser::StartTask() {
+    if (taskSectionSeen_ || scenario_.tasks.empty()) scenario_.tasks.push_back(ScenarioTask{});
+    taskSectionSeen_ = true;
+}
+
+ScenarioTask& Parser::CurrentTask() {
+    if (scenario_.tasks.empty()) scenario_.tasks.push_back(ScenarioTask{});
+    return scenario_.tasks.back();
 }
 
 bool Parser::Variable(const std::wstring& key, const std::wstring& value) {
@@ -354,28 +378,29 @@ bool Parser::VersionFact(const std::wstring& word, const std::wstring& rest, con
 }
 
 bool Parser::TaskKey(const std::wstring& key, const std::wstring& value) {
+    ScenarioTask& task = CurrentTask();
     if (SameText(key, L"name")) {
-        scenario_.taskName = value;
+        task.name = value;
         return true;
     }
     if (SameText(key, L"type")) {
         std::optional<long> type = TaskType(value);
         if (!type) return Fail(line_, L"type is conversion, print or script, not \"" + value + L"\"");
-        scenario_.values.push_back({L"__type", _variant_t(*type, VT_I4)});
+        task.values.push_back({L"__type", _variant_t(*type, VT_I4)});
         return true;
     }
+    if (SameText(key, L"script resource")) return ScriptResource(value);
     if (SameText(key, L"script file")) {
         if (value.empty()) return Fail(line_, L"script file needs the name of a file of the scenario");
         std::string bytes;
         HRESULT hr = ReadWholeFile(folder_ + L"\\" + value, &bytes);
         if (FAILED(hr))
             return Fail(line_, L"cannot read the script file \"" + value + L"\": " + HresultText(hr));
-        scenario_.values.push_back({L"__script", _variant_t(WithCrLf(FromUtf8(bytes)).c_str())});
+        task.values.push_back({L"__script", _variant_t(WithCrLf(FromUtf8(bytes)).c_str())});
         return true;
     }
     if (key == L"FileCardData") {
-        cardMapping_ += value + L"\n";
-        hasCardMapping_ = true;
+        cardMappings_[scenario_.tasks.size() - 1] += value + L"\n";
         return true;
     }
     auto [type, name] = FirstWord(key);
@@ -383,10 +408,18 @@ bool Parser::TaskKey(const std::wstring& key, const std::wstring& value) {
     std::optional<_variant_t> converted = TaskValue(type, value, &knownType);
     if (!knownType || name.empty())
         return Fail(line_, L"unknown key \"" + key +
-                               L"\" in [task] (a value is \"<text|integer|number|yes/no> "
+                               L"\" in [task] (a value is \"<text|integer|number|single|yes/no> "
                                L"<name> = <value>\")");
     if (!converted) return Fail(line_, L"task value " + name + L" is no " + type + L": \"" + value + L"\"");
-    scenario_.values.push_back({name, *converted});
+    task.values.push_back({name, *converted});
+    return true;
+}
+
+bool Parser::ScriptResource(const std::wstring& value) {
+    std::optional<long> id = Number(value);
+    if (!id || *id < 1 || *id > 0xFFFF)
+        return Fail(line_, L"script resource needs a resource number from 1 to 65535: \"" + value + L"\"");
+    CurrentTask().values.push_back({L"__script", _variant_t(), static_cast<WORD>(*id)});
     return true;
 }
 
@@ -398,8 +431,9 @@ bool Parser::SelectionKey(const std::wstring& key, const std::wstring& value) {
     if (kind == 2 && !value.empty()) return Fail(line_, L"a folder is selected without a configuration");
     std::wstring path;
     if (!VaultPath(rest, &path)) return false;
-    scenario_.selection.push_back({kind, path, value});
-    selectionLines_.push_back(line_);
+    ScenarioTask& task = CurrentTask();
+    task.selection.push_back({kind, path, value});
+    selections_.push_back({scenario_.tasks.size() - 1, task.selection.size() - 1, line_});
     return true;
 }
 
@@ -411,7 +445,7 @@ bool Parser::StatusKey(const std::wstring& key, const std::wstring& value) {
     std::optional<long> answer = StatusRequestNamed(value);
     if (!answer)
         return Fail(line_, L"a status read answers cancel, suspend or resume, not \"" + value + L"\"");
-    if (!scenario_.statusAnswers.emplace(*read, *answer).second)
+    if (!CurrentTask().statusAnswers.emplace(*read, *answer).second)
         return Fail(line_, L"status read " + rest + L" is given twice");
     return true;
 }
@@ -423,7 +457,9 @@ bool Parser::VaultPath(const std::wstring& text, std::wstring* path) {
 }
 
 bool Parser::Finish() {
-    if (hasCardMapping_) scenario_.values.push_back({L"FileCardData", _variant_t(cardMapping_.c_str())});
+    CurrentTask();
+    for (const auto& [task, mapping] : cardMappings_)
+        scenario_.tasks[task].values.push_back({L"FileCardData", _variant_t(mapping.c_str())});
     return ReadContents() && CollectFolders() && ConvertCards() && CheckReferences() && CheckVersionFacts() &&
            CheckSelection();
 }
@@ -491,15 +527,14 @@ bool Parser::CheckVersionFacts() {
 }
 
 bool Parser::CheckSelection() {
-    for (std::size_t i = 0; i < scenario_.selection.size(); ++i) {
-        const ScenarioItem& item = scenario_.selection[i];
+    for (const PendingSelection& selection : selections_) {
+        const ScenarioItem& item = scenario_.tasks[selection.task].selection[selection.item];
         bool known = item.kind == 1 && FileAt(item.vaultPath);
         for (const std::wstring& folder : scenario_.folders)
             if (item.kind == 2 && SameText(folder, item.vaultPath)) known = true;
         if (!known)
-            return Fail(selectionLines_[i], L"selected " +
-                                                std::wstring(item.kind == 1 ? L"file " : L"folder ") +
-                                                item.vaultPath + L" is not in the vault");
+            return Fail(selection.line, L"selected " + std::wstring(item.kind == 1 ? L"file " : L"folder ") +
+                                            item.vaultPath + L" is not in the vault");
     }
     return true;
 }

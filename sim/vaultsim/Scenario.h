@@ -1,7 +1,7 @@
 /*
- * A scenario: the vault, the task and the selection of one vaultsim run, read from the text file
- * scenario.ini of a scenario folder. The folder also holds files\ (the contents of the vault's
- * files) and whatever files the task names (its macro).
+ * A scenario: the vault of one vaultsim run and the tasks run on it, each with its selection,
+ * read from the text file scenario.ini of a scenario folder. The folder also holds files\ (the
+ * contents of the vault's files) and whatever files the tasks name (their macros).
  *
  * scenario.ini is UTF-8. Each line is "key = value" or a bare key; blanks around both are dropped.
  * Lines starting with '#' or ';' are comments (there are no comments at the end of a line: values
@@ -24,14 +24,19 @@
  *                                          yes/no values yes or no, numbers with a '.'
  *     reference = Parts\Plate.fhdprt       a reference of the latest version, one line each
  *
- *     [task]                               the task instance
+ *     [task]                               a task instance; several [task] sections run one
+ *                                          after the other on the same vault, in file order
  *     name = Convert to PDF                its name
  *     type = conversion                    __type: conversion (1), print (2) or script (3)
  *     script file = convert.fhb            __script: this file's text, lines ended by CR LF
+ *     script resource = 209                ... or the add-in's SCRIPT resource of that number,
+ *                                          its text as the add-in's setup page stores it (the
+ *                                          built-in templates: 209 conversion, 210 print, 211
+ *                                          empty); read from the add-in DLL before the run
  *     FileCardData = Number;100;Number     one line of the card mapping each, in order
  *     text OutputPath = <VaultPath>\Out    any other task value: its type (text, integer,
- *     integer FileFormat = 5               number or yes/no), its name and its value
- *     yes/no RefToSource = yes
+ *     integer FileFormat = 5               number, single or yes/no), its name and its value
+ *     yes/no RefToSource = yes             (number is a VT_R8, single a VT_R4)
  *
  *     [selection]                          the command's items, in this order
  *     file Parts\Bracket.fhdprt = Large    a file, with the configuration selected (may be none)
@@ -41,6 +46,10 @@
  *     read 3 = cancel                      the 3rd read finds cancel (6) requested; suspend (10)
  *                                          and resume (11) likewise; other reads answer the
  *                                          status last set
+ *
+ * [selection] and [status] belong to the [task] above them; those above the first [task] belong
+ * to the first task. A scenario without a [task] section has one task with the stand-in's
+ * defaults.
  *
  * The loader checks everything it can before a vault exists: unknown sections and keys, numbers,
  * card values against their variable's type, references, selection entries and files that must
@@ -80,6 +89,7 @@ struct ScenarioFile {
 struct ScenarioTaskValue {
     std::wstring name;
     _variant_t value;
+    WORD scriptResource = 0;  // not 0: the value is the text of this SCRIPT resource of the add-in
 };
 
 struct ScenarioItem {
@@ -95,14 +105,18 @@ enum StatusRequest : long {
     kStatusResumeRequested = 11,
 };
 
+struct ScenarioTask {
+    std::wstring name;                      // empty: the stand-in's default
+    std::vector<ScenarioTaskValue> values;  // in the order given
+    std::vector<ScenarioItem> selection;
+    std::map<long, long> statusAnswers;  // status read number (from 1) -> status it finds
+};
+
 struct Scenario {
     std::vector<ScenarioVariable> variables;
     std::vector<std::wstring> folders;  // every folder, explicit or holding a file; parents first
     std::vector<ScenarioFile> files;
-    std::wstring taskName;                  // empty: the stand-in's default
-    std::vector<ScenarioTaskValue> values;  // in the order given
-    std::vector<ScenarioItem> selection;
-    std::map<long, long> statusAnswers;  // status read number (from 1) -> status it finds
+    std::vector<ScenarioTask> tasks;  // in the order they run; at least one
 };
 
 // Reads <folder>\scenario.ini and the files it names. False with *error set ("scenario.ini

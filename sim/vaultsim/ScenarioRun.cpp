@@ -1,6 +1,7 @@
 #include "ScenarioRun.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "AddIn.h"
 #include "Output.h"
@@ -84,22 +85,40 @@ void PrintNow(const std::wstring& line) {
     fflush(stdout);
 }
 
-int Prepare(const Scenario& scenario, Client& client, ComPtr<IVdxTaskInstance>& task,
-            standin::SafeArrayOwner* items) {
+int Prepare(const Scenario& scenario, Client& client) {
     HRESULT hr = client.Create();
     if (FAILED(hr))
         return Fail(kSetupFailed, L"cannot create the vault objects: %ls", HresultText(hr).c_str());
     std::wstring problem;
     if (!SeedVault(scenario, client.standIn.Model(), &problem))
         return Fail(kSetupFailed, L"cannot seed the vault: %ls", problem.c_str());
-    SeedTask(scenario, *client.instance);
-    hr = CreateWatchedTaskInstance(client.taskInstance, client.instance, scenario.statusAnswers, PrintNow,
-                                   &task);
+    return kSucceeded;
+}
+
+// One task's own instance, as the client makes one for each task it runs, and its items.
+struct TaskRun {
+    std::shared_ptr<standin::TaskInstanceState> state = std::make_shared<standin::TaskInstanceState>();
+    ComPtr<IVdxTaskInstance> task;
+    standin::SafeArrayOwner items;
+};
+
+int PrepareTask(const ScenarioTask& scenarioTask, const Client& client, TaskRun* run) {
+    SeedTask(scenarioTask, *run->state);
+    ComPtr<IVdxTaskInstance> inner;
+    HRESULT hr = client.standIn.CreateTaskInstance(run->state, &inner);
+    if (SUCCEEDED(hr))
+        hr = CreateWatchedTaskInstance(inner, run->state, scenarioTask.statusAnswers, PrintNow, &run->task);
     if (FAILED(hr))
         return Fail(kSetupFailed, L"cannot create the task instance: %ls", HresultText(hr).c_str());
-    hr = BuildItems(scenario, client.standIn.Model(), items);
+    hr = BuildItems(scenarioTask, client.standIn.Model(), &run->items);
     if (FAILED(hr)) return Fail(kSetupFailed, L"cannot make the item array: %ls", HresultText(hr).c_str());
     return kSucceeded;
+}
+
+// "Task 2 of 2: Print the drawing": where each task's lines begin.
+void PrintTaskHeading(const Scenario& scenario, std::size_t index, const standin::TaskInstanceState& task) {
+    Say(L"Task %lu of %lu: %ls\n", static_cast<unsigned long>(index + 1),
+        static_cast<unsigned long>(scenario.tasks.size()), task.Name().c_str());
 }
 
 int CreateTaskAddIn(const Options& options, const std::wstring& dll, Client& client, IVdxAddIn5** addIn) {
@@ -136,31 +155,40 @@ int RunTask(IVdxAddIn5* addIn, HookCall call, standin::SafeArrayOwner& items) {
     return kSucceeded;
 }
 
+// Launch, run and report of one task, its outputs counted from what the vault held before it.
+int RunOneTask(const Scenario& scenario, std::size_t index, const Client& client, IVdxAddIn5* addIn,
+               const ClientWindow& window) {
+    TaskRun run;
+    int result = PrepareTask(scenario.tasks[index], client, &run);
+    if (result != kSucceeded) return result;
+    PrintTaskHeading(scenario, index, *run.state);
+    const VaultSnapshot before = TakeSnapshot(client.standIn.Model());
+    const HookCall call{0, client.vault, run.task, std::nullopt, window.RecordValue()};
+    result = Launch(addIn, call, run.items);
+    if (result == kSucceeded) result = RunTask(addIn, call, run.items);
+    if (result == kSucceeded) PrintReport(client.standIn.Model(), before, scenario, *run.state, PrintNow);
+    return result;
+}
+
 }  // namespace
 
 int RunScenario(const Options& options, const Scenario& scenario, const std::wstring& dll,
                 const std::wstring& cad, const std::wstring& vaultRoot) {
     Client client(vaultRoot);
-    ComPtr<IVdxTaskInstance> task;
-    standin::SafeArrayOwner items;
-    int result = Prepare(scenario, client, task, &items);
+    int result = Prepare(scenario, client);
     if (result != kSucceeded) return result;
-    const VaultSnapshot before = TakeSnapshot(client.standIn.Model());
 
     ClientWindow window;
     if (!window.Handle())
         return Fail(kSetupFailed, L"cannot create the client's window: %ls",
                     HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
-    const HookCall call{0, client.vault, task, std::nullopt, window.RecordValue()};
 
     CadRegistration cadRegistration;
     result = cadRegistration.Register(cad);
     ComPtr<IVdxAddIn5> addIn;
     if (result == kSucceeded) result = CreateTaskAddIn(options, dll, client, &addIn);
-    if (result == kSucceeded) result = Launch(addIn, call, items);
-    if (result == kSucceeded) result = RunTask(addIn, call, items);
-    if (result == kSucceeded)
-        PrintReport(client.standIn.Model(), before, scenario, *client.instance, PrintNow);
+    for (std::size_t i = 0; result == kSucceeded && i < scenario.tasks.size(); ++i)
+        result = RunOneTask(scenario, i, client, addIn, window);
     return result;
 }
 

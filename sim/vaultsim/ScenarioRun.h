@@ -1,14 +1,17 @@
-// A scenario run, after the temporary vault root and the client installation exist (VaultSim.h):
-//  1. the scenario's vault is seeded, its task values set in the task instance, its selection
-//     made the command's item array;
+// A scenario run, after the temporary vault root and the client installation exist (VaultSim.h)
+// and the SCRIPT resources the tasks name were read from the add-in (ScriptResource.h):
+//  1. the scenario's vault is seeded;
 //  2. the CAD application stand-in is registered (FERNCAD.EXE /regserver), so that the task
 //     add-in can start it through COM; it is unregistered again at the end, however the run ends;
-//  3. the task add-in is registered, created and described;
-//  4. hook 44 launches the task on the items (an add-in without it leaves the items as they are)
-//     and hook 43 runs it, both with the task instance of WatchedTaskInstance.h, which prints the
-//     progress and the status sets as they come and plays the scenario's status answers;
-//  5. the report of RunReport.h.
-// The run answers kSucceeded when the run hook ran, whatever the task's status.
+//  3. the task add-in is registered, created and described, once for all tasks;
+//  4. then each task in turn, on the vault as the tasks before it left it: "Task 1 of 2: <name>";
+//     a task instance of its own gets its values, its selection becomes the command's item
+//     array; hook 44 launches the task on the items (an add-in without it leaves the items as
+//     they are) and hook 43 runs it, both with the task instance of WatchedTaskInstance.h,
+//     which prints the progress and the status sets as they come and plays the task's status
+//     answers; then the report of RunReport.h for that task.
+// The first failure ends the run. It answers kSucceeded when every task's run hook ran,
+// whatever the tasks' status.
 #pragma once
 #include <string>
 

@@ -81,20 +81,20 @@ bool SeedVault(const Scenario& scenario, standin::VaultModel& model, std::wstrin
     return true;
 }
 
-void SeedTask(const Scenario& scenario, standin::TaskInstanceState& task) {
-    if (!scenario.taskName.empty()) task.SetName(scenario.taskName);
-    for (const ScenarioTaskValue& value : scenario.values) task.SetValue(value.name, value.value);
+void SeedTask(const ScenarioTask& scenarioTask, standin::TaskInstanceState& task) {
+    if (!scenarioTask.name.empty()) task.SetName(scenarioTask.name);
+    for (const ScenarioTaskValue& value : scenarioTask.values) task.SetValue(value.name, value.value);
 }
 
-HRESULT BuildItems(const Scenario& scenario, const standin::VaultModel& model,
+HRESULT BuildItems(const ScenarioTask& task, const standin::VaultModel& model,
                    standin::SafeArrayOwner* items) {
     HRESULT hr = standin::CreateRecordVector(vdx::kRecordCmdDataItem,
-                                             static_cast<ULONG>(scenario.selection.size()), items);
+                                             static_cast<ULONG>(task.selection.size()), items);
     if (FAILED(hr)) return hr;
     standin::SafeArrayData data(items->get());
     if (FAILED(data.Result())) return data.Result();
-    for (std::size_t i = 0; i < scenario.selection.size() && SUCCEEDED(hr); ++i)
-        hr = FillItem(scenario.selection[i], model, &data.As<CmdDataItem>()[i]);
+    for (std::size_t i = 0; i < task.selection.size() && SUCCEEDED(hr); ++i)
+        hr = FillItem(task.selection[i], model, &data.As<CmdDataItem>()[i]);
     return hr;
 }
 

@@ -1,5 +1,5 @@
-// A scenario put into the vault stand-in: its vault seeded into the model, its task into the task
-// instance's state, its selection turned into the command's item array.
+// A scenario put into the vault stand-in: its vault seeded into the model, each task into a task
+// instance's state, the task's selection turned into the command's item array.
 #pragma once
 #include <windows.h>
 
@@ -18,12 +18,12 @@ namespace vaultsim {
 bool SeedVault(const Scenario& scenario, standin::VaultModel& model, std::wstring* error);
 
 // The task's name and values.
-void SeedTask(const Scenario& scenario, standin::TaskInstanceState& task);
+void SeedTask(const ScenarioTask& scenarioTask, standin::TaskInstanceState& task);
 
 // One CmdDataItem per selection entry, as the client hands a launch its selected files and
 // folders: files with kind 1, file id, folder id, path, configuration and latest version;
 // folders with kind 2, folder id, parent folder id and path.
-HRESULT BuildItems(const Scenario& scenario, const standin::VaultModel& model,
+HRESULT BuildItems(const ScenarioTask& task, const standin::VaultModel& model,
                    standin::SafeArrayOwner* items);
 
 // The local path of a vault path of the scenario.

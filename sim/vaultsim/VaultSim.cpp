@@ -11,6 +11,7 @@
 #include "Output.h"
 #include "Scenario.h"
 #include "ScenarioRun.h"
+#include "ScriptResource.h"
 #include "TempFolder.h"
 #include "VdxRecords.h"
 
@@ -116,7 +117,10 @@ int Run(const Options& options) {
         return Fail(kScenarioInvalid, L"scenario %ls: %ls", options.scenario.c_str(), problem.c_str());
     std::wstring dll, cad;
     int result = FindDll(options, &dll);
-    if (result == kSucceeded && !options.scenario.empty()) result = FindCad(options, &cad);
+    if (result != kSucceeded) return result;
+    if (!options.scenario.empty() && !FillScriptResources(dll, &scenario, &problem))
+        return Fail(kScriptResourceMissing, L"scenario %ls: %ls", options.scenario.c_str(), problem.c_str());
+    if (!options.scenario.empty()) result = FindCad(options, &cad);
     if (result != kSucceeded) return result;
 
     ComApartment apartment;

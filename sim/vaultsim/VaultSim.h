@@ -9,10 +9,11 @@
 // With --hook: HandleCommand for each hook asked for, printing the result and the record's out
 // fields.
 //
-// With --scenario (ScenarioRun.h): the scenario's vault is seeded before the add-in is created,
-// the CAD application stand-in is registered for the run, and the scenario's task is launched
-// (hook 44) and run (hook 43) on its selection, with progress shown as it comes and a report of
-// what the run left in the vault.
+// With --scenario (ScenarioRun.h): the SCRIPT resources that the scenario's tasks name are read
+// from the DLL, the scenario's vault is seeded before the add-in is created, the CAD application
+// stand-in is registered for the run, and each of the scenario's tasks in turn is launched (hook
+// 44) and run (hook 43) on its selection, with progress shown as it comes and a report of what
+// the task left in the vault.
 //
 // At the end the installation and the temporary folder are removed. The first failure stops the
 // run with a message on stderr and its exit code.
@@ -38,6 +39,7 @@ enum ExitCode : int {
     kCadRegistrationFailed = 20,
     kLaunchCancelled = 21,
     kRunHookMissing = 22,
+    kScriptResourceMissing = 23,
 };
 
 int Run(const Options& options);

@@ -1,5 +1,6 @@
-// Runs a macro file by its kind. Only directive macros (DirectiveMacro.h) are known; any other
-// file fails as a macro engine fails a project it cannot load.
+// Runs a macro file by its kind: a directive macro (DirectiveMacro.h), or else a VBA module whose
+// main the macro engine (vba/Engine.h) runs, with the host's application object as
+// Application.FernCad.
 #pragma once
 
 #include <string>

@@ -2,6 +2,8 @@
 // runners (DirectiveMacro.h, and later a real macro engine) only call it.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace ferncad::macro {
@@ -10,6 +12,9 @@ namespace ferncad::macro {
 enum ErrorCode : long {
     kNoError = 0,
     kInvalidArgument = 1,
+    kCompileError = 3,
+    kInvalidProcedureName = 6,
+    kUnhandledException = 12,
     kSaveFailed = 27,
     kOpenFailed = 28,
 };
@@ -37,6 +42,8 @@ class Host {
     // Neither returns in the application.
     virtual void Crash() = 0;
     virtual void Hang() = 0;
+    // The application object a VBA macro reaches as Application.FernCad (not owned; may be null).
+    virtual IDispatch* ApplicationObject() { return nullptr; }
 
   protected:
     ~Host() = default;

@@ -141,12 +141,12 @@ TEST_F(MacroFile, RunsADirectiveFileWrittenInTheAnsiCodePage) {
     EXPECT_EQ(L"open C:\\w\\Bracket.fcpart", Joined(host.calls));
 }
 
-TEST_F(MacroFile, FailsToOpenAnotherKindOfMacroOrAMissingFile) {
+TEST_F(MacroFile, RunsAVbaModuleThroughTheEngineAndFailsToOpenAMissingFile) {
     Write("Dim app As Object\nSub main()\nEnd Sub\n");
     RecordingHost host;
     Outcome other = ferncad::macro::RunMacroFile(path, host);
-    EXPECT_FALSE(other.ran);
-    EXPECT_EQ(28, other.error);
+    EXPECT_TRUE(other.ran) << "error " << other.error;
+    EXPECT_EQ(0, other.error);
     Outcome missing = ferncad::macro::RunMacroFile(path + L".missing", host);
     EXPECT_FALSE(missing.ran);
     EXPECT_EQ(28, missing.error);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,26 @@ TEST(DocumentFile, FillsWhatAFileLeavesOut) {
     }
 }
 
+TEST(DocumentFile, ReadsWhatTheMacrosAskOfADocument) {
+    DocumentModel assembly = Parsed(L"type: assembly\nversion: 33.1\nvirtual-components: In^Frame.fcpart\n"
+                                    L"3d-views: Detail, Exploded\n");
+    EXPECT_EQ(L"33.1", assembly.version);
+    EXPECT_EQ(Names{L"In^Frame.fcpart"}, assembly.virtualComponents);
+    EXPECT_EQ((Names{L"Detail", L"Exploded"}), assembly.threeDViews);
+    DocumentModel drawing = Parsed(L"type: drawing\nsheets: A, B\nole-objects: yes\nsheet-paper: B, 8, 0.42, 0.297");
+    EXPECT_TRUE(drawing.oleObjects);
+    EXPECT_EQ(8, ferncad::PaperOf(drawing, L"b").code) << "sheet names ignore case";
+    EXPECT_EQ(0.42, ferncad::PaperOf(drawing, L"B").width);
+    EXPECT_EQ(6, ferncad::PaperOf(drawing, L"A").code) << "an A4 by default";
+
+    const struct {
+        const wchar_t* version;
+        bool newer;
+    } versions[] = {{L"33.0", true}, {L"32.4", true}, {L"32.3", false}, {L"31.9", false}, {L"", false}};
+    for (const auto& v : versions)
+        EXPECT_EQ(v.newer, ferncad::IsNewerVersion(v.version, L"32.3")) << std::string(v.version, v.version + wcslen(v.version));
+}
+
 TEST(DocumentFile, RefusesTextsThatAreNoDocument) {
     const struct {
         const wchar_t* text;
@@ -83,6 +104,9 @@ TEST(DocumentFile, RefusesTextsThatAreNoDocument) {
         {L"type: drawing\ndrawing-view: Front", L"line 2"},
         {L"type: drawing\nview-text: Front, Rev B", L"line 2"},  // no such drawing view
         {L"type: drawing\ndrawing-view: Sheet1, Front\nview-text: Front, a, b, c", L"line 3"},
+        {L"type: drawing\nole-objects: maybe", L"line 2"},
+        {L"type: drawing\nsheet-paper: Sheet1, A4, 0.297, 0.21", L"line 2"},
+        {L"type: drawing\nsheet-paper: Sheet1, 6", L"line 2"},
         {L"", L"no type"},
     };
     for (const auto& c : cases) {

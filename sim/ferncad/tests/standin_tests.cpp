@@ -435,7 +435,7 @@ TEST_F(StandIn, BothMacroCallsReportHowTheMacroEnded) {
          "#ferncad directives\nopen " + Narrow(folder.File(L"none.fcpart")) + "\n", false, 28},
         {"saves without a document", "#ferncad directives\nsave " + Narrow(folder.File(L"x.pdf")) + "\n",
          false, 27},
-        {"is no directive macro", "Sub main()\nEnd Sub\n", false, 28},
+        {"is a VBA module", "Sub main()\nEnd Sub\n", true, 0},
         {"is missing", "", false, 28},
     };
     for (const auto& c : cases) {
@@ -610,13 +610,15 @@ TEST_F(StandIn, WalksAndClosesItsDocuments) {
 
     _variant_t features;
     ASSERT_EQ(S_OK, first->FlatPatternFeatures(&features));
-    ASSERT_EQ(VT_ARRAY | VT_DISPATCH, features.vt);
+    // A list for a macro: VARIANT elements that hold the objects.
+    ASSERT_EQ(VT_ARRAY | VT_VARIANT, features.vt);
     std::vector<std::wstring> names;
     for (LONG i = 0; i < static_cast<LONG>(features.parray->rgsabound[0].cElements); ++i) {
-        DispatchPtr element;
+        _variant_t element;
         ASSERT_EQ(S_OK, SafeArrayGetElement(features.parray, &i, &element));
+        ASSERT_EQ(VT_DISPATCH, element.vt);
         IFernFeaturePtr feature;
-        ASSERT_EQ(S_OK, element.QueryInterface(__uuidof(IFernFeature), &feature));
+        ASSERT_EQ(S_OK, DispatchPtr(element.pdispVal).QueryInterface(__uuidof(IFernFeature), &feature));
         BSTR name = nullptr;
         feature->Name(&name);
         names.push_back(Take(name));

@@ -353,6 +353,28 @@ TEST_F(VaultObjects, FilesTellWhoHasThemCheckedOut) {
     EXPECT_EQ(L"PC9", Text(computer));
 }
 
+TEST_F(VaultObjects, ConfigurationsAreTheFilesOwnThenTheSeededThenThoseOfItsCard) {
+    VaultModel& model = client->Model();
+    model.AddVariable(L"Description");
+    model.SetConfigurations(bracket, {L"Default", L"Large"});
+    model.SetCardValue(bracket, 0, L"Description", L"Small", _variant_t(L"s"));
+    model.SetCardValue(bracket, 0, L"Description", L"Large", _variant_t(L"l"));
+    SAFEARRAY* names = nullptr;
+    HRESULT hr = FileObject(bracket)->GetConfigurations(&names);
+    ASSERT_EQ(S_OK, hr) << std::hex << hr;
+    std::vector<std::wstring> texts;
+    LONG upper = -1;
+    SafeArrayGetUBound(names, 1, &upper);
+    for (LONG i = 0; i <= upper; ++i) {
+        BSTR name = nullptr;
+        SafeArrayGetElement(names, &i, &name);
+        texts.push_back(Text(name));
+        SysFreeString(name);
+    }
+    SafeArrayDestroy(names);
+    EXPECT_EQ((std::vector<std::wstring>{L"@", L"Default", L"Large", L"Small"}), texts);
+}
+
 TEST_F(VaultObjects, LocalCopiesByVersion) {
     VaultModel& model = client->Model();
     ASSERT_EQ(5, model.AddVersion(bracket, "five"));

@@ -1,8 +1,10 @@
-// The report of a scenario run over a vault that a run changed: which files count as outputs,
-// and what is shown of each, of the task's status, lists and error log.
+// The report of a scenario task over a vault that the task changed: which files count as outputs
+// and as other files, and what is shown of each, of the task's status, lists and error log.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ TEST(RunReport, ShowsWhatTheRunLeftInTheVault) {
     standin::TaskInstanceState task;
     task.SetValue(L"ErrorLogPath", _variant_t(L"\\Logs"));
     task.SetValue(L"__selection_list", _variant_t(L"<sels/>"));
+    const std::wstring folder = model.RootPath() + L"\\Parts\\";
+    std::ofstream(std::filesystem::path(folder + L"notes.txt")) << "there before the run\n";
     const VaultSnapshot before = TakeSnapshot(model);
 
     // What a run does: a new output, checked in with its card values and reference; a new version
@@ -45,6 +49,11 @@ TEST(RunReport, ShowsWhatTheRunLeftInTheVault) {
     ASSERT_NE(0, model.AddFile(logs, task.Guid() + L".log", 1,
                                "An error occured: Error adding a file to the vault.\r\n\tE_FAIL\r\n"));
     task.AddStatusCall({9, E_FAIL, L"Task finished with errors.", _variant_t(), 0});
+    // Files beside the vault's: a text record shown line by line, a binary file only named.
+    std::ofstream(std::filesystem::path(folder + L"Bracket.fhdprt.print.txt"), std::ios::binary)
+        << "printed: C:\\Work\\Bracket.fhdprt\r\nprinter: Fernhold PDF\r\n";
+    std::ofstream(std::filesystem::path(folder + L"preview.bin"), std::ios::binary)
+        << std::string("\x89PNG\0\0", 6);
 
     std::vector<std::string> lines;
     PrintReport(model, before, scenario, task,
@@ -59,6 +68,11 @@ TEST(RunReport, ShowsWhatTheRunLeftInTheVault) {
         "    Description = Bent bracket",
         "    Count = 3",
         "    references: Parts\\Bracket.fhdprt",
+        "Other files in the vault folders: 2",
+        "  Parts\\Bracket.fhdprt.print.txt",
+        "    printed: C:\\Work\\Bracket.fhdprt",
+        "    printer: Fernhold PDF",
+        "  Parts\\preview.bin",
         status,  // the system's text of E_FAIL, then the message
         "__selection_list: <sels/>",
         "__output_list: (none)",

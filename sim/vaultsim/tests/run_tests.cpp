@@ -1,13 +1,15 @@
 // The sample scenario run end to end by vaultsim.exe as a process: the task add-in and the CAD
-// application stand-in of the build tree, a real CAD process started by the run hook, and the
-// report of what the run left in the vault. (Runs under the locks of the client's and the CAD
-// application's registry keys, the task add-in's registration and the client's local process.)
+// application stand-in of the build tree, a real CAD process started by each run hook running
+// the add-in's built-in templates, and the report of what each task left in the vault. (Runs under the locks
+// of the client's and the CAD application's registry keys, the task add-in's registration and the client's
+// local process.)
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,37 +51,110 @@ std::vector<std::string> DetailsOf(const Outcome& run, const std::string& output
     return details;
 }
 
-TEST_F(SampleScenario, ConvertsTheSelectionIntoTheVault) {
+// Whether a line is the heading "Task 2 of 2: ..." of a task.
+bool IsTaskHeading(const std::string& line) {
+    return line.rfind("Task ", 0) == 0 && line.rfind("Task status: ", 0) != 0;
+}
+
+// The lines of one task: from its heading up to the next task's.
+Outcome TaskPart(const Outcome& run, const std::string& heading) {
+    Outcome part;
+    for (std::size_t i = run.Find(heading); i < run.lines.size(); ++i) {
+        if (!part.lines.empty() && IsTaskHeading(run.lines[i])) break;
+        part.lines.push_back(run.lines[i]);
+    }
+    return part;
+}
+
+// The sample with a [status] section added to its first task, the conversion.
+std::filesystem::path SampleWithConversionStatus(const standin::TempFolder& copy, const std::string& status) {
+    const std::filesystem::path folder = std::filesystem::path(copy.path()) / L"sample";
+    std::filesystem::copy(std::filesystem::path(BesideThisProgram(L"sample-conversion")), folder,
+                          std::filesystem::copy_options::recursive);
+    std::ifstream in(folder / L"scenario.ini", std::ios::binary);
+    std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t printTask = ini.find("\n[task]", ini.find("\n[task]") + 1);
+    ini.insert(printTask + 1, "[status]\n" + status + "\n\n");
+    std::ofstream(folder / L"scenario.ini", std::ios::binary) << ini;
+    return folder;
+}
+
+TEST_F(SampleScenario, ConvertsTheSelectionThroughTheTemplateThenPrintsTheDrawing) {
     Outcome run = RunScenario(BesideThisProgram(L"sample-conversion"));
     ASSERT_EQ(0u, run.exitCode) << run.Text();
-    // The progress as the run reported it: four sources, then adding the outputs, then done.
+    const std::size_t conversionAt = run.Find("Task 1 of 2: Convert to PDF");
+    const std::size_t printAt = run.Find("Task 2 of 2: Print the frame drawing");
+    ASSERT_LT(conversionAt, printAt) << "the tasks run in the scenario's order\n" << run.Text();
+    const Outcome conversion = TaskPart(run, "Task 1 of 2: Convert to PDF");
+    const Outcome print = TaskPart(run, "Task 2 of 2: Print the frame drawing");
+
+    // The conversion's progress as the run reported it: four sources, then adding the outputs.
     const char* sources[] = {"\\Vault\\Parts\\Bracket.fhdprt", "\\Vault\\Parts\\Plate.fhdprt",
-                             "\\Vault\\Assemblies\\Frame.fhdasm", "\\Vault\\Drawings\\Frame.fhddrw"};
+                             "\\Vault\\Assemblies\\Frame.fhdasm", "\\Vault\\Drawings\\FrameDrawing.fhddrw"};
     for (std::size_t i = 0; i < std::size(sources); ++i) {
         // Built by appending: "[" + std::to_string(i) trips a false -Wrestrict of this compiler.
         std::string position = "[";
         position += std::to_string(i) + "/5] ";
-        EXPECT_TRUE(HasLine(run, position, sources[i])) << position << sources[i] << "\n" << run.Text();
+        EXPECT_TRUE(HasLine(conversion, position, sources[i])) << position << sources[i] << "\n"
+                                                               << run.Text();
     }
-    EXPECT_TRUE(run.Has("[4/5] Adding files to vault...")) << run.Text();
-    EXPECT_TRUE(run.Has("[5/5]")) << run.Text();
-    EXPECT_TRUE(run.HasStartingWith("Hook 43: 0x00000000 (")) << run.Text();
+    EXPECT_TRUE(conversion.Has("[4/5] Adding files to vault...")) << run.Text();
+    EXPECT_TRUE(conversion.HasStartingWith("Hook 43: 0x00000000 (")) << run.Text();
 
-    EXPECT_TRUE(run.Has("Outputs in the vault: 8")) << run.Text();
-    const std::string bracketPdf = "  Parts\\Bracket.fhdprt.pdf: version ";
-    ASSERT_TRUE(HasLine(run, bracketPdf, ", checked in, comment \"FERNHOLD Task Add-in\"")) << run.Text();
-    const std::vector<std::string> details = DetailsOf(run, bracketPdf);
-    for (const char* line :
+    // One PDF per source in Converted, named by the template after the source's file name: the
+    // parts and the assembly in their active configuration, the drawing with all its sheets.
+    EXPECT_TRUE(conversion.Has("Outputs in the vault: 4")) << run.Text();
+    for (const char* output : {"  Converted\\Bracket.pdf: version ", "  Converted\\Plate.pdf: version ",
+                               "  Converted\\Frame.pdf: version ", "  Converted\\FrameDrawing.pdf: version "})
+        EXPECT_TRUE(HasLine(conversion, output, ", checked in, comment \"FERNHOLD Task Add-in\""))
+            << output << "\n"
+            << run.Text();
+    struct Details {
+        const char* output;
+        std::vector<const char*> lines;
+    } details[] = {
+        {"  Converted\\Bracket.pdf: ",
          {"    Description = Bent bracket", "    Source version = 2", "    Source revision = B",
           "    Configuration = Default", "    Note = Converted by the sample task; do not edit",
-          "    references: Parts\\Bracket.fhdprt"})
-        EXPECT_NE(details.end(), std::find(details.begin(), details.end(), line)) << line << "\n"
-                                                                                  << run.Text();
-    EXPECT_TRUE(HasLine(run, "Task status: 7 (finished successfully), 0x00000000 (", "), no message"))
+          "    references: Parts\\Bracket.fhdprt"}},
+        {"  Converted\\FrameDrawing.pdf: ",
+         {"    Description = Frame drawing", "    Configuration = All sheets",
+          "    references: Drawings\\FrameDrawing.fhddrw"}},
+    };
+    for (const Details& d : details) {
+        const std::vector<std::string> shown = DetailsOf(conversion, d.output);
+        for (const char* line : d.lines)
+            EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), line)) << d.output << line << "\n"
+                                                                                << run.Text();
+    }
+    EXPECT_TRUE(conversion.Has("Other files in the vault folders: 0")) << run.Text();
+    EXPECT_TRUE(conversion.HasStartingWith("__output_list: <sels><sel><doc_id>")) << run.Text();
+
+    // The print: one drawing to the printer the task names, with the task's page setup.
+    EXPECT_TRUE(HasLine(print, "[0/1] ", "\\Vault\\Drawings\\FrameDrawing.fhddrw")) << run.Text();
+    EXPECT_TRUE(print.HasStartingWith("Hook 43: 0x00000000 (")) << run.Text();
+    EXPECT_TRUE(print.Has("Outputs in the vault: 0")) << run.Text();
+    EXPECT_TRUE(print.Has("Other files in the vault folders: 1")) << run.Text();
+    const std::vector<std::string> record = DetailsOf(print, "  Drawings\\FrameDrawing.fhddrw.print.txt");
+    for (const char* line :
+         {"    printer: Fernhold PDF", "    printed-sheets: Assembly, Flat pattern", "    copies: 1",
+          "    use-printer-margins: no", "    margins: 0.01, 0.01, 0.01, 0.01",
+          "    footer:  | Printed by the sample task | ", "    paper-size: 9", "    orientation: 2",
+          "    scale-to-fit: yes"})
+        EXPECT_NE(record.end(), std::find(record.begin(), record.end(), line)) << line << "\n" << run.Text();
+    EXPECT_TRUE(
+        HasLine(print, "__selection_list: <sels><sel><doc_id>", "<extra>Fernhold PDF</extra></sel></sels>"))
         << run.Text();
-    EXPECT_TRUE(run.HasStartingWith("__selection_list: <sels><sel><doc_id>")) << run.Text();
-    EXPECT_TRUE(run.HasStartingWith("__output_list: <sels><sel><doc_id>")) << run.Text();
-    EXPECT_TRUE(HasLine(run, "Error log: ", ".log (not written)")) << "nothing went wrong\n" << run.Text();
+
+    for (const Outcome* task : {&conversion, &print}) {
+        EXPECT_TRUE(HasLine(*task, "Task status: 7 (finished successfully), 0x00000000 (", "), no message"))
+            << task->lines.front() << "\n"
+            << run.Text();
+        EXPECT_TRUE(HasLine(*task, "Error log: ", ".log (not written)"))
+            << "nothing went wrong in " << task->lines.front() << "\n"
+            << run.Text();
+    }
     CLSID cad{};
     const HRESULT hr = CLSIDFromProgID(L"FernCad.Application", &cad);
     EXPECT_EQ(CO_E_CLASSSTRING, hr) << "the CAD application is unregistered after the run: " << Hex(hr);
@@ -87,19 +162,21 @@ TEST_F(SampleScenario, ConvertsTheSelectionIntoTheVault) {
 
 TEST_F(SampleScenario, ACancelBeforeTheSecondFileKeepsTheFirstFilesOutputs) {
     standin::TempFolder copy;
-    const std::filesystem::path folder = std::filesystem::path(copy.path()) / L"sample";
-    std::filesystem::copy(std::filesystem::path(BesideThisProgram(L"sample-conversion")), folder,
-                          std::filesystem::copy_options::recursive);
     // Reads: before the selection is listed, before the first file, before the second.
-    std::ofstream(folder / L"scenario.ini", std::ios::app) << "\n[status]\nread 3 = cancel\n";
-    Outcome run = RunScenario(folder.wstring());
+    Outcome run = RunScenario(SampleWithConversionStatus(copy, "read 3 = cancel").wstring());
     ASSERT_EQ(0u, run.exitCode) << run.Text();
-    EXPECT_TRUE(run.Has("status read 3 finds 6 (cancel requested)")) << run.Text();
-    EXPECT_TRUE(run.Has("Outputs in the vault: 2")) << run.Text();
-    EXPECT_TRUE(HasLine(run, "  Parts\\Bracket.fhdprt.pdf: version ",
+    const Outcome conversion = TaskPart(run, "Task 1 of 2: Convert to PDF");
+    EXPECT_TRUE(conversion.Has("status read 3 finds 6 (cancel requested)")) << run.Text();
+    EXPECT_TRUE(conversion.Has("Outputs in the vault: 1")) << run.Text();
+    EXPECT_TRUE(HasLine(conversion, "  Converted\\Bracket.pdf: version ",
                         ", checked in, comment \"FERNHOLD Task Add-in\""))
         << run.Text();
-    EXPECT_TRUE(run.Has("Task status: none set")) << "a cancelled task gets no status\n" << run.Text();
+    EXPECT_TRUE(conversion.Has("Task status: none set")) << "a cancelled task gets no status\n" << run.Text();
+    // The cancel was the conversion's: the print task after it runs as ever.
+    const Outcome print = TaskPart(run, "Task 2 of 2: Print the frame drawing");
+    EXPECT_FALSE(print.HasStartingWith("status read")) << run.Text();
+    EXPECT_TRUE(HasLine(print, "Task status: 7 (finished successfully), 0x00000000 (", "), no message"))
+        << run.Text();
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ using vaultsim_test::Narrow;
 
 std::wstring SampleFolder() { return BesideThisProgram(L"sample-conversion"); }
 
-const ScenarioTaskValue* FindValue(const Scenario& scenario, const std::wstring& name) {
-    for (const ScenarioTaskValue& value : scenario.values)
+const ScenarioTaskValue* FindValue(const ScenarioTask& task, const std::wstring& name) {
+    for (const ScenarioTaskValue& value : task.values)
         if (value.name == name) return &value;
     return nullptr;
 }
@@ -47,7 +47,7 @@ TEST(ScenarioLoader, ReadsTheSampleScenario) {
     ASSERT_EQ(7u, scenario.variables.size());
     EXPECT_EQ(L"Part number", scenario.variables[1].name);
     EXPECT_EQ(2, scenario.variables[3].type) << "Source version is an integer";
-    const std::vector<std::wstring> folders = {L"Parts", L"Assemblies", L"Drawings"};
+    const std::vector<std::wstring> folders = {L"Converted", L"Parts", L"Assemblies", L"Drawings"};
     EXPECT_EQ(folders, scenario.folders);
 
     ASSERT_EQ(4u, scenario.files.size());
@@ -63,39 +63,59 @@ TEST(ScenarioLoader, ReadsTheSampleScenario) {
     const std::vector<std::wstring> frameReferences = {L"Parts\\Bracket.fhdprt", L"Parts\\Plate.fhdprt"};
     EXPECT_EQ(frameReferences, scenario.files[2].references);
 
-    EXPECT_EQ(L"Convert to PDF and STEP", scenario.taskName);
+    // Two tasks in file order, each with its own values and selection; the templates are named,
+    // their texts come from the add-in before the run.
+    ASSERT_EQ(2u, scenario.tasks.size());
+    const ScenarioTask& conversion = scenario.tasks[0];
+    const ScenarioTask& print = scenario.tasks[1];
+    EXPECT_EQ(L"Convert to PDF", conversion.name);
+    EXPECT_EQ(L"Print the frame drawing", print.name);
     struct Expected {
+        const ScenarioTask* task;
         const wchar_t* name;
         VARTYPE type;
         std::string text;
     } expected[] = {
-        {L"__type", VT_I4, "1"},
-        {L"FileFormat", VT_I4, "5"},
-        {L"OutputPath", VT_BSTR, "<Filepath>"},
-        {L"RefToSource", VT_BOOL, "True"},
-        {L"ReplaceOutput", VT_BOOL, "False"},
-        {L"FileCardData", VT_BSTR,
+        {&conversion, L"__type", VT_I4, "1"},
+        {&conversion, L"FileFormat", VT_I4, "5"},
+        {&conversion, L"OutputPath", VT_BSTR, "<VaultPath>\\Converted\\<Filename>"},
+        {&conversion, L"OutputPath2", VT_BSTR, ""},
+        {&conversion, L"RefToSource", VT_BOOL, "True"},
+        {&conversion, L"ReplaceOutput", VT_BOOL, "False"},
+        {&conversion, L"OutputConfs", VT_I4, "4"},
+        {&conversion, L"FileSheets", VT_I4, "2"},
+        {&conversion, L"FileCardData", VT_BSTR,
          "Description;100;Description\nSource;1;\nSource version;5;\nSource revision;4;\nConfiguration;3;\n"
          "Note;8;Converted by the sample task; do not edit\n"},
+        {&print, L"__type", VT_I4, "2"},
+        {&print, L"__printer_prname", VT_BSTR, "Fernhold PDF"},
+        {&print, L"__printer_usedrwnfo", VT_BOOL, "False"},
+        {&print, L"__printer_margintop", VT_R4, "10"},
+        {&print, L"__printer_showprintdlg", VT_BOOL, "False"},
     };
     for (const Expected& e : expected) {
-        const ScenarioTaskValue* value = FindValue(scenario, e.name);
+        const ScenarioTaskValue* value = FindValue(*e.task, e.name);
         ASSERT_NE(nullptr, value) << Narrow(e.name);
         EXPECT_EQ(e.type, value->value.vt) << Narrow(e.name);
         EXPECT_EQ(e.text, ValueText(value->value)) << Narrow(e.name);
     }
-    const ScenarioTaskValue* script = FindValue(scenario, L"__script");
-    ASSERT_NE(nullptr, script);
-    const std::string macro = ValueText(script->value);
-    EXPECT_EQ(0u, macro.rfind("#ferncad directives\r\n", 0)) << macro;
-    EXPECT_NE(std::string::npos, macro.find("\r\nopen \"<Filepath>\"\r\nsave \"[OutputPath].pdf\"\r\n"))
-        << macro;
+    EXPECT_EQ(nullptr, FindValue(print, L"FileCardData")) << "the mapping is the conversion's";
+    for (const auto& [task, resource] : {std::pair{&conversion, 209}, std::pair{&print, 210}}) {
+        const ScenarioTaskValue* script = FindValue(*task, L"__script");
+        ASSERT_NE(nullptr, script) << resource;
+        EXPECT_EQ(resource, script->scriptResource);
+        EXPECT_EQ(VT_EMPTY, script->value.vt) << resource;
+    }
 
-    ASSERT_EQ(4u, scenario.selection.size());
-    EXPECT_EQ(L"Large", scenario.selection[0].configuration);
-    EXPECT_EQ(2, scenario.selection[2].kind);
-    EXPECT_EQ(L"Assemblies", scenario.selection[2].vaultPath);
-    EXPECT_TRUE(scenario.statusAnswers.empty());
+    ASSERT_EQ(4u, conversion.selection.size());
+    EXPECT_EQ(L"Large", conversion.selection[0].configuration);
+    EXPECT_EQ(2, conversion.selection[2].kind);
+    EXPECT_EQ(L"Assemblies", conversion.selection[2].vaultPath);
+    ASSERT_EQ(1u, print.selection.size());
+    EXPECT_EQ(L"Drawings\\FrameDrawing.fhddrw", print.selection[0].vaultPath);
+    EXPECT_EQ(L"", print.selection[0].configuration);
+    EXPECT_TRUE(conversion.statusAnswers.empty());
+    EXPECT_TRUE(print.statusAnswers.empty());
 }
 
 TEST(ScenarioLoader, NamesTheLineAndTheFaultOfABadScenario) {
@@ -129,12 +149,17 @@ TEST(ScenarioLoader, NamesTheLineAndTheFaultOfABadScenario) {
          "scenario.ini line 1: cannot read files\\Plate.fhdprt for Parts\\Plate.fhdprt: 0x80070002 ("},
         {"script file missing", "[task]\nscript file = missing.fhb\n",
          "scenario.ini line 2: cannot read the script file \"missing.fhb\": 0x80070002 ("},
+        {"script resource not a resource number", "[task]\nscript resource = 70000\n",
+         "scenario.ini line 2: script resource needs a resource number from 1 to 65535: \"70000\""},
         {"task value of no known type", "[task]\ncolour FileFormat = 5\n",
          "scenario.ini line 2: unknown key \"colour FileFormat\" in [task]"},
         {"task value not of its type", "[task]\ninteger FileFormat = PDF\n",
          "scenario.ini line 2: task value FileFormat is no integer: \"PDF\""},
         {"selection of a file not given", "[selection]\nfile Parts\\Plate.fhdprt\n",
          "scenario.ini line 2: selected file Parts\\Plate.fhdprt is not in the vault"},
+        {"selection of a later task of a file not given",
+         file + "[task]\n[selection]\nfile Parts\\Bracket.fhdprt\n[task]\n[selection]\nfolder Drawings\n",
+         "scenario.ini line 7: selected folder Drawings is not in the vault"},
         {"status answer unknown", "[status]\nread 2 = pause\n",
          "scenario.ini line 2: a status read answers cancel, suspend or resume, not \"pause\""},
     };
@@ -162,7 +187,46 @@ TEST(ScenarioLoader, ReadsFoldersAndStatusAnswersOfAFileWithCrLfLines) {
     const std::vector<std::wstring> folders = {L"Archive", L"Archive\\2024"};
     EXPECT_EQ(folders, scenario.folders) << "parents first, each once";
     const std::map<long, long> answers = {{2, 10}, {4, 11}, {6, 6}};
-    EXPECT_EQ(answers, scenario.statusAnswers);
+    ASSERT_EQ(1u, scenario.tasks.size()) << "a scenario without [task] has one task";
+    EXPECT_EQ(answers, scenario.tasks[0].statusAnswers);
+    EXPECT_TRUE(scenario.tasks[0].name.empty());
+}
+
+TEST(ScenarioLoader, GivesEachTaskTheSectionsBelowIt) {
+    standin::TempFolder folder;
+    std::filesystem::create_directory(std::filesystem::path(folder.path() + L"\\files"));
+    std::ofstream(std::filesystem::path(folder.path() + L"\\files\\Bracket.fhdprt")) << "type: part\n";
+    std::ofstream(std::filesystem::path(folder.path() + L"\\scenario.ini"), std::ios::binary)
+        << "[file Parts\\Bracket.fhdprt]\n"
+           "[selection]\nfile Parts\\Bracket.fhdprt\n[status]\nread 1 = cancel\n"
+           "[task]\nname = First\nFileCardData = A;8;one\ninteger FileFormat = 5\n"
+           "[task]\nname = Second\nFileCardData = B;8;two\n[selection]\nfolder Parts\n[status]\nread 1 = "
+           "suspend\n"
+           "[task]\n";
+    Scenario scenario;
+    std::wstring error;
+    ASSERT_TRUE(LoadScenario(folder.path(), &scenario, &error)) << Narrow(error);
+    ASSERT_EQ(3u, scenario.tasks.size());
+    const ScenarioTask& first = scenario.tasks[0];
+    EXPECT_EQ(L"First", first.name) << "the first [task] takes what stands above it";
+    ASSERT_EQ(1u, first.selection.size());
+    EXPECT_EQ(L"Parts\\Bracket.fhdprt", first.selection[0].vaultPath);
+    EXPECT_EQ((std::map<long, long>{{1, 6}}), first.statusAnswers);
+    ASSERT_EQ(2u, first.values.size());
+    EXPECT_EQ(L"FileFormat", first.values[0].name);
+    EXPECT_EQ("A;8;one\n", ValueText(first.values[1].value));
+
+    const ScenarioTask& second = scenario.tasks[1];
+    EXPECT_EQ(L"Second", second.name);
+    ASSERT_EQ(1u, second.selection.size());
+    EXPECT_EQ(2, second.selection[0].kind);
+    EXPECT_EQ((std::map<long, long>{{1, 10}}), second.statusAnswers);
+    ASSERT_EQ(1u, second.values.size());
+    EXPECT_EQ("B;8;two\n", ValueText(second.values[0].value));
+
+    const ScenarioTask& third = scenario.tasks[2];
+    EXPECT_TRUE(third.name.empty() && third.values.empty() && third.selection.empty() &&
+                third.statusAnswers.empty());
 }
 
 // The sample in the vault stand-in: what a run starts from.
@@ -199,7 +263,7 @@ TEST(ScenarioVault, SeedsTheSampleAndMakesItsItems) {
     EXPECT_EQ("# A bent sheet-metal bracket in two sizes, with its flat pattern.", firstLine);
 
     standin::SafeArrayOwner items;
-    hr = BuildItems(scenario, model, &items);
+    hr = BuildItems(scenario.tasks[0], model, &items);
     ASSERT_EQ(S_OK, hr) << Hex(hr);
     ULONG count = 0;
     hr = standin::RecordVectorLength(items.get(), sizeof(CmdDataItem), &count);

@@ -82,6 +82,9 @@ TEST_F(VaultSim, EachFailureHasItsMessageAndExitCode) {
     standin::TempFolder badScenario;
     std::ofstream(std::filesystem::path(badScenario.path() + L"\\scenario.ini"))
         << "[variables]\nWeight = heavy\n";
+    standin::TempFolder missingScript;
+    std::ofstream(std::filesystem::path(missingScript.path() + L"\\scenario.ini"))
+        << "[task]\nscript resource = 212\n";
     struct Case {
         const char* what;
         std::wstring arguments;
@@ -114,6 +117,9 @@ TEST_F(VaultSim, EachFailureHasItsMessageAndExitCode) {
          "vaultsim: scenario " + Narrow(badScenario.path()) +
              ": scenario.ini line 2: variable Weight needs a type: text, integer, floating point, yes/no or "
              "date"},
+        {"SCRIPT resource missing", WithAddIn(L"--scenario \"" + missingScript.path() + L"\""), 23,
+         "vaultsim: scenario " + Narrow(missingScript.path()) +
+             ": task 1: cannot read the SCRIPT resource 212 of " + Narrow(addIn) + ": 0x80070716 ("},
         {"CAD application missing",
          WithAddIn(L"--scenario \"" + sample + L"\" --cad \"" + temp.path() + L"\\FERNCAD.EXE\""), 19,
          "vaultsim: CAD application not found: "},

@@ -307,6 +307,24 @@ TEST_F(TaskRunTest, AMacroThatKeepsFailingFailsTheTaskWithTheControllersMessage)
     EXPECT_EQ(3u, task->Progress().size());
 }
 
+// An administrator's edit that does not compile: the engine names the line, the task fails.
+TEST_F(TaskRunTest, ASyntaxErrorInAnEditedScriptFailsTheTaskAndNamesItsLine) {
+    SetValue(taskvalue::kType, _variant_t(long(TaskTypeScript), VT_I4));
+    SetValue(taskvalue::kScript, _variant_t(L"Option Explicit\n"
+                                            L"Sub main()\n"
+                                            L"    Dim count As Long\n"
+                                            L"    count = (1 +\n"
+                                            L"End Sub\n"));
+    const HRESULT hr = Run({bracket});
+    EXPECT_TRUE(FAILED(hr)) << Hex(hr);
+    const auto final = FinalStatus();
+    ASSERT_TRUE(final);
+    EXPECT_EQ(9, final->status);
+    EXPECT_EQ(L"Failed to run FERNHOLD macro.", final->message.value_or(L""));
+    // The generator's two marker lines come first: the statement is line 6 of the macro file.
+    EXPECT_TRUE(standIn.RecordHas(L"compile error at line 6")) << Narrow(standIn.Record());
+}
+
 TEST_F(TaskRunTest, AnUnreachableThemeFailsTheRunWithItsMessage) {
     const long themes = client.Model().AddFolder(VaultModel::kRootFolderId, L"Themes");
     const long theme = client.Model().AddFile(themes, L"Part.theme", 1, "theme");
