@@ -109,7 +109,8 @@ TEST_F(ConversionTemplate, StepWithAp242IsPublishedAsStp) {
     SetTaskValue(taskvalue::kFileConfs, _variant_t(long(FileConfsOneFileEach), VT_I4));
     Convert(part);
     EXPECT_EQ(std::vector<std::wstring>{Out(L"Bracket.stp")}, RecordedPaths()) << Joined(RecordedPaths());
-    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Out(L"Bracket.stp").c_str()));
+    const std::wstring exported = FileText(Out(L"Bracket.stp"));
+    EXPECT_NE(std::wstring::npos, exported.find(L"step-protocol: 242")) << "not the AP242 publish:\n" << Narrow(exported);
 }
 
 // A part's DXF goes out as its flat pattern with the task's map file; the user's DXF preferences
