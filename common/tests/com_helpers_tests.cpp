@@ -496,10 +496,28 @@ HRESULT RegisterClientTypeLibrary() {
     return RegisterTypeLib(library, path.data(), nullptr);
 }
 
+// Unregisters at the end of the program what the host record tests registered, so that no later
+// test program finds a client's type library that no installation made.
+struct ClientTypeLibraryRegistration : ::testing::Environment {
+    HRESULT registered = E_PENDING;
+    void TearDown() override {
+        if (registered != S_OK) return;
+        ComPtr<ITypeLib> library;
+        if (FAILED(LoadTypeLibEx(BesideTheProgram(L"vdx.tlb").c_str(), REGKIND_NONE, &library))) return;
+        TLIBATTR* attributes = nullptr;
+        if (FAILED(library->GetLibAttr(&attributes))) return;
+        UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                          attributes->syskind);
+        library->ReleaseTLibAttr(attributes);
+    }
+};
+ClientTypeLibraryRegistration* const g_clientTypeLibrary = static_cast<ClientTypeLibraryRegistration*>(
+    ::testing::AddGlobalTestEnvironment(new ClientTypeLibraryRegistration));
+
 struct HostRecords : ::testing::Test {
     void SetUp() override {
-        static const HRESULT registered = RegisterClientTypeLibrary();
-        ASSERT_EQ(S_OK, registered) << "registering vdx.tlb: " << Hr(registered);
+        if (g_clientTypeLibrary->registered == E_PENDING) g_clientTypeLibrary->registered = RegisterClientTypeLibrary();
+        ASSERT_EQ(S_OK, g_clientTypeLibrary->registered) << "registering vdx.tlb: " << Hr(g_clientTypeLibrary->registered);
     }
     static VARTYPE ElementType(SAFEARRAY* array) {
         VARTYPE type = VT_EMPTY;

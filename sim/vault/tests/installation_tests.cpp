@@ -77,9 +77,11 @@ struct Installation : ::testing::Test {
             }
         }
         RegDeleteTreeW(HKEY_CURRENT_USER, kClientKeyPath);
-        // Other test programs register the client's type library too, 64-bit and 32-bit.
+        // Other test programs register the client's type library too, 64-bit and 32-bit, under
+        // the library's own locale (neutral) or the one records are looked up in.
         for (SYSKIND kind : {SYS_WIN32, SYS_WIN64})
-            UnRegisterTypeLib(LIBID_VdxLib, vdx::kTypeLibMajor, vdx::kTypeLibMinor, vdx::kTypeLibLocale, kind);
+            for (LCID locale : {LCID(LOCALE_NEUTRAL), LCID(vdx::kTypeLibLocale)})
+                UnRegisterTypeLib(LIBID_VdxLib, vdx::kTypeLibMajor, vdx::kTypeLibMinor, locale, kind);
         ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClientKeyPath)) << "a client is installed already";
     }
     void TearDown() override { CoUninitialize(); }
