@@ -49,6 +49,20 @@
  *     IVdxBatchUpdate::SetFileValue       file id, variable id, value, configuration, flags
  *     IVdxBatchUpdate::Commit             the number of values collected, flags
  *     IVdxBatchReferences::AddReferences  file id, the referenced file ids, space-separated
+ * The dictionaries, the user manager (the vault object's) and its users and groups log:
+ *     IVdxVault5::GetDictionary           name, create (0 or -1)
+ *     IVdxDictionary::GetText             dictionary name, key
+ *     IVdxDictionary::SetText             dictionary name, key, text
+ *     IVdxDictionary::RemoveText          dictionary name, key
+ *     IVdxDictionary::TestAndSetText      dictionary name, key, text
+ *     IVdxUserMgr::GetLoggedInUser        (no arguments; nor GetUserNames, GetGroupNames)
+ *     IVdxUserMgr::GetUserByName          name (GetGroupByName likewise)
+ *     IVdxUserMgr::SendUserMessage        the user ids space-separated, subject, text, file id,
+ *                                         folder id
+ *     IVdxUser::GetId, IVdxUser::GetName, IVdxGroup::GetId, IVdxGroup::GetName,
+ *     IVdxGroup::GetMemberIds             the user's or group's id
+ * A faulted dictionary call stores and removes nothing; a faulted SendUserMessage records no
+ * message (VaultModel::Messages).
  * A faulted batch call collects or changes nothing: a faulted Commit or CheckIn keeps what was
  * collected and writes nothing.
  *

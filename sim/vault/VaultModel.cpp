@@ -69,6 +69,14 @@ std::vector<std::wstring> PathParts(const std::wstring& path) {
     return parts;
 }
 
+// The id of the first user or group of that name (case ignored), 0 when none has it.
+template <class Named>
+long IdByName(const std::vector<Named>& named, const std::wstring& name) {
+    for (const Named& item : named)
+        if (SamePath(item.name, name)) return item.id;
+    return 0;
+}
+
 }  // namespace
 
 std::wstring CanonicalPath(const std::wstring& path) {
@@ -105,6 +113,7 @@ VaultModel::VaultModel(const std::wstring& rootPath)
     std::size_t slash = rootPath_.find_last_of(L'\\');
     root.name = slash == std::wstring::npos ? rootPath_ : rootPath_.substr(slash + 1);
     folders_.push_back(root);
+    users_.push_back({kLoggedInUserId, userName_});
 }
 
 bool VaultModel::NameTaken(const VaultFolder& folder, const std::wstring& name) const {
@@ -659,6 +668,124 @@ std::vector<long> VaultModel::FolderIds() const {
     std::vector<long> ids;
     for (const VaultFolder& folder : folders_) ids.push_back(folder.id);
     return ids;
+}
+
+// ---- dictionaries
+
+bool VaultModel::OpenDictionary(const std::wstring& name, bool create) {
+    std::lock_guard lock(mutex_);
+    if (create) dictionaries_[name];
+    return dictionaries_.contains(name);
+}
+
+bool VaultModel::HasDictionary(const std::wstring& name) const {
+    std::lock_guard lock(mutex_);
+    return dictionaries_.contains(name);
+}
+
+void VaultModel::SetDictionaryText(const std::wstring& name, const std::wstring& key, const std::wstring& text) {
+    std::lock_guard lock(mutex_);
+    dictionaries_[name][key] = text;
+}
+
+std::optional<std::wstring> VaultModel::DictionaryText(const std::wstring& name, const std::wstring& key) const {
+    std::lock_guard lock(mutex_);
+    auto dictionary = dictionaries_.find(name);
+    if (dictionary == dictionaries_.end()) return std::nullopt;
+    auto entry = dictionary->second.find(key);
+    if (entry == dictionary->second.end()) return std::nullopt;
+    return entry->second;
+}
+
+bool VaultModel::RemoveDictionaryText(const std::wstring& name, const std::wstring& key) {
+    std::lock_guard lock(mutex_);
+    auto dictionary = dictionaries_.find(name);
+    return dictionary != dictionaries_.end() && dictionary->second.erase(key) > 0;
+}
+
+bool VaultModel::TestAndSetDictionaryText(const std::wstring& name, const std::wstring& key,
+                                          const std::wstring& text) {
+    std::lock_guard lock(mutex_);
+    auto dictionary = dictionaries_.find(name);
+    if (dictionary == dictionaries_.end()) return false;
+    return dictionary->second.try_emplace(key, text).second;
+}
+
+std::vector<std::wstring> VaultModel::DictionaryKeys(const std::wstring& name) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::wstring> keys;
+    auto dictionary = dictionaries_.find(name);
+    if (dictionary != dictionaries_.end())
+        for (const auto& entry : dictionary->second) keys.push_back(entry.first);
+    return keys;
+}
+
+// ---- users and groups
+
+long VaultModel::AddUser(const std::wstring& name) {
+    std::lock_guard lock(mutex_);
+    if (name.empty() || IdByName(users_, name) != 0) return 0;
+    long id = static_cast<long>(users_.size()) + 1;
+    users_.push_back({id, name});
+    return id;
+}
+
+long VaultModel::AddGroup(const std::wstring& name, const std::vector<long>& memberIds) {
+    std::lock_guard lock(mutex_);
+    if (name.empty() || IdByName(groups_, name) != 0) return 0;
+    for (long member : memberIds)
+        if (member < 1 || member > static_cast<long>(users_.size())) return 0;
+    long id = kFirstGroupId + static_cast<long>(groups_.size());
+    groups_.push_back({id, name, memberIds});
+    return id;
+}
+
+std::optional<VaultUser> VaultModel::User(long id) const {
+    std::lock_guard lock(mutex_);
+    if (id < 1 || id > static_cast<long>(users_.size())) return std::nullopt;
+    return users_[id - 1];
+}
+
+std::optional<VaultGroup> VaultModel::Group(long id) const {
+    std::lock_guard lock(mutex_);
+    if (id < kFirstGroupId || id - kFirstGroupId >= static_cast<long>(groups_.size())) return std::nullopt;
+    return groups_[id - kFirstGroupId];
+}
+
+long VaultModel::UserIdByName(const std::wstring& name) const {
+    std::lock_guard lock(mutex_);
+    return IdByName(users_, name);
+}
+
+long VaultModel::GroupIdByName(const std::wstring& name) const {
+    std::lock_guard lock(mutex_);
+    return IdByName(groups_, name);
+}
+
+std::vector<VaultUser> VaultModel::Users() const {
+    std::lock_guard lock(mutex_);
+    return users_;
+}
+
+std::vector<VaultGroup> VaultModel::Groups() const {
+    std::lock_guard lock(mutex_);
+    return groups_;
+}
+
+// ---- messages
+
+HRESULT VaultModel::DeliverMessage(const VaultMessage& message) {
+    std::lock_guard lock(mutex_);
+    if (message.recipientIds.empty()) return E_INVALIDARG;
+    for (long recipient : message.recipientIds)
+        if (recipient < 1 || recipient > static_cast<long>(users_.size())) return kNotFound;
+    messages_.push_back(message);
+    return S_OK;
+}
+
+std::vector<VaultMessage> VaultModel::Messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
 }
 
 }  // namespace standin

@@ -1,8 +1,9 @@
 // The in-memory vault behind the stand-in's COM objects: a tree of folders and files with ids,
 // each a real folder or file under the vault root, and per file its versions (content, check-in
 // comment, revision, workflow state, card values, references), its check-out state and the
-// version its local copy holds; beside them the vault's card variables and the paths the
-// logged-in user may not use.
+// version its local copy holds; beside them the vault's card variables, the paths the
+// logged-in user may not use, the dictionaries that the vault's clients share, its users and
+// groups and the messages sent to them.
 //
 // Versions are 1-based; "latest" is the highest version, and a version argument of 0 (or less)
 // means the latest one. A new version (AddVersion, a check-in) starts from the previous one: it
@@ -45,6 +46,26 @@ struct VaultVariable {
     long id = 0;
     std::wstring name;
     long type = 1;  // 1 text, 2 integer, 3 floating point, 4 yes/no, 5 date
+};
+
+struct VaultUser {
+    long id = 0;
+    std::wstring name;
+};
+
+struct VaultGroup {
+    long id = 0;
+    std::wstring name;
+    std::vector<long> memberIds;  // user ids, in the order they joined
+};
+
+// One message sent through the user manager, as it was handed over.
+struct VaultMessage {
+    std::vector<long> recipientIds;  // user ids
+    std::wstring subject;
+    std::wstring text;
+    long fileId = 0;
+    long folderId = 0;
 };
 
 // A reference of a file version: the referenced file and the version it refers to.
@@ -181,6 +202,44 @@ class VaultModel {
     std::vector<long> FileIds(long folderId) const;
     std::vector<long> FolderIds() const;
 
+    // ---- dictionaries: texts by key, in dictionaries by name. Names and keys are compared
+    // exactly (case-sensitive). Every client of the vault shares them, and each member is one
+    // step under the model's mutex, so that a test-and-set is atomic across threads and objects.
+    // OpenDictionary answers whether the dictionary exists afterwards (made when `create`).
+    bool OpenDictionary(const std::wstring& name, bool create);
+    bool HasDictionary(const std::wstring& name) const;
+    // Seeding makes a missing dictionary.
+    void SetDictionaryText(const std::wstring& name, const std::wstring& key, const std::wstring& text);
+    // Null for an unknown dictionary or key.
+    std::optional<std::wstring> DictionaryText(const std::wstring& name, const std::wstring& key) const;
+    // Whether the key was there.
+    bool RemoveDictionaryText(const std::wstring& name, const std::wstring& key);
+    // Stores the text only when the key is absent; answers whether it did. False for an
+    // unknown dictionary.
+    bool TestAndSetDictionaryText(const std::wstring& name, const std::wstring& key, const std::wstring& text);
+    // The keys of a dictionary in ascending order; empty for an unknown one.
+    std::vector<std::wstring> DictionaryKeys(const std::wstring& name) const;
+
+    // ---- users and groups. The logged-in user (UserName()) is user 1 from the start; user ids
+    // count from 1, group ids from kFirstGroupId, so that a group id finds no user. Names are
+    // compared as the vault compares logins: case ignored. AddUser and AddGroup answer the new
+    // id, 0 for an empty or taken name or (groups) an unknown member.
+    static constexpr long kLoggedInUserId = 1;
+    static constexpr long kFirstGroupId = 501;
+    long AddUser(const std::wstring& name);
+    long AddGroup(const std::wstring& name, const std::vector<long>& memberIds = {});
+    std::optional<VaultUser> User(long id) const;
+    std::optional<VaultGroup> Group(long id) const;
+    long UserIdByName(const std::wstring& name) const;  // 0 when unknown
+    long GroupIdByName(const std::wstring& name) const;
+    std::vector<VaultUser> Users() const;  // in order of adding, the logged-in user first
+    std::vector<VaultGroup> Groups() const;
+
+    // ---- messages: kNotFound when a recipient is no user, E_INVALIDARG for no recipient;
+    // a refused message is not recorded. File and folder ids are kept as given.
+    HRESULT DeliverMessage(const VaultMessage& message);
+    std::vector<VaultMessage> Messages() const;  // in the order they were sent
+
   private:
     struct StoredVersion {
         std::string content;
@@ -215,6 +274,7 @@ class VaultModel {
     long LocalVersionLocked(const StoredFile& stored) const;
     long VariableIdLocked(const std::wstring& name) const;
     long AddVariableLocked(const std::wstring& name, long type);
+    bool UserNameTaken(const std::wstring& name) const;
 
     mutable std::mutex mutex_;
     std::wstring rootPath_;
@@ -227,6 +287,10 @@ class VaultModel {
     std::vector<StoredFile> files_;          // files_[id - kFirstFileId]
     std::vector<VaultVariable> variables_;   // variables_[id - 1]
     std::vector<std::wstring> deniedPaths_;  // canonical
+    std::map<std::wstring, std::map<std::wstring, std::wstring>> dictionaries_;
+    std::vector<VaultUser> users_;    // users_[id - 1]
+    std::vector<VaultGroup> groups_;  // groups_[id - kFirstGroupId]
+    std::vector<VaultMessage> messages_;
 };
 
 // The full form of a path without trailing backslashes, as the vault compares paths; empty when

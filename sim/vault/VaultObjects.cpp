@@ -179,14 +179,6 @@ HRESULT VaultObject::Utility(const wchar_t* callName, long kind, IUnknown** util
     return call.Return(CreateBatchUtility(model_, log_, kind, utility));
 }
 
-STDMETHODIMP VaultObject::GetDictionary(BSTR name, VARIANT_BOOL create, IVdxDictionary** dictionary) {
-    LoggedCall call(*log_, L"IVdxVault5::GetDictionary", JoinArgs({ArgText(name), ArgNumber(create)}));
-    if (!dictionary) return call.Return(E_POINTER);
-    *dictionary = nullptr;
-    if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
-}
-
 STDMETHODIMP VaultObject::GetVersion(long* major, long* minor) {
     LoggedCall call(*log_, L"IVdxVault5::GetVersion", L"");
     if (!major || !minor) return call.Return(E_POINTER);

@@ -10,10 +10,11 @@
 // answers kNotFound. Version arguments are VT_I4 (or convertible to it), 0 or less the latest
 // version; a version the file does not have is E_INVALIDARG.
 //
-// The vault object answers IVdxVault5, IVdxVault (the same operations, logged as "IVdxVault::...")
-// and IVdxVariableMgr; CreateUtility makes the batch utilities of BatchObjects.h. Operations a
-// task run does not use (dictionaries, adding a single file, rename, move, delete, local copies
-// by version, folder card values) answer E_NOTIMPL. GetConfigurations answers "@" (the file's
+// The vault object answers IVdxVault5, IVdxVault (the same operations, logged as "IVdxVault::..."),
+// IVdxVariableMgr and IVdxUserMgr; CreateUtility makes the batch utilities of BatchObjects.h,
+// GetDictionary and the user manager the objects of UserObjects.h. Operations no add-in uses
+// (adding a single file, rename, move, delete, local copies by version, folder card values)
+// answer E_NOTIMPL. GetConfigurations answers "@" (the file's
 // own), the names seeded with VaultModel::SetConfigurations, then those its card values name.
 #pragma once
 #include <windows.h>
@@ -83,12 +84,14 @@ class VaultCalls : public IVdxVault {
 class VaultObject : public CComObjectRootEx<CComMultiThreadModel>,
                     public Vault5Calls,
                     public VaultCalls,
-                    public IVdxVariableMgr {
+                    public IVdxVariableMgr,
+                    public IVdxUserMgr {
   public:
     BEGIN_COM_MAP(VaultObject)
     COM_INTERFACE_ENTRY(IVdxVault5)
     COM_INTERFACE_ENTRY(IVdxVault)
     COM_INTERFACE_ENTRY(IVdxVariableMgr)
+    COM_INTERFACE_ENTRY(IVdxUserMgr)
     END_COM_MAP()
 
     void Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log);
@@ -100,6 +103,8 @@ class VaultObject : public CComObjectRootEx<CComMultiThreadModel>,
     HRESULT Utility(const wchar_t* callName, long kind, IUnknown** utility) override;
 
     STDMETHODIMP GetObjectById(long kind, long id, IUnknown** object) override;
+    // S_OK with the dictionary (made first when `create`), S_FALSE and null for an absent one
+    // without `create`, E_INVALIDARG for a null or empty name (UserObjects.cpp).
     STDMETHODIMP GetDictionary(BSTR name, VARIANT_BOOL create, IVdxDictionary** dictionary) override;
     STDMETHODIMP GetVersion(long* major, long* minor) override;
     STDMETHODIMP GetErrorNameAndDescription(HRESULT code, BSTR* name, BSTR* description) override;
@@ -108,6 +113,18 @@ class VaultObject : public CComObjectRootEx<CComMultiThreadModel>,
     STDMETHODIMP GetFirstVariablePosition(long* position) override;
     STDMETHODIMP GetNextVariable(long* position, IVdxVariable** variable) override;
     STDMETHODIMP GetVariableByName(BSTR name, IVdxVariable** variable) override;
+
+    // The user manager (UserObjects.cpp). Names come in the model's order, the logged-in user
+    // first; a lookup of an unknown name is kNotFound. SendUserMessage records the message in the
+    // model (VaultModel::Messages): E_INVALIDARG for a null, empty or non-VT_I4 id vector,
+    // kNotFound when an id is no user; a refused message is not recorded.
+    STDMETHODIMP GetLoggedInUser(IVdxUser** user) override;
+    STDMETHODIMP GetUserByName(BSTR name, IVdxUser** user) override;
+    STDMETHODIMP GetGroupByName(BSTR name, IVdxGroup** group) override;
+    STDMETHODIMP GetUserNames(SAFEARRAY** names) override;
+    STDMETHODIMP GetGroupNames(SAFEARRAY** names) override;
+    STDMETHODIMP SendUserMessage(SAFEARRAY** userIds, BSTR subject, BSTR message, long fileId,
+                                 long folderId) override;
 
   private:
     std::shared_ptr<VaultModel> model_;

@@ -43,7 +43,7 @@ class StandIn {
     VaultModel& Model() const { return *model_; }
     CallLog& Log() const { return *log_; }
 
-    // The vault object; it answers IVdxVault5, IVdxVault and IVdxVariableMgr.
+    // The vault object; it answers IVdxVault5, IVdxVault, IVdxVariableMgr and IVdxUserMgr.
     HRESULT CreateVault(IVdxVault5** vault) const { return CreateVaultObject(model_, log_, vault); }
     HRESULT CreateCmdMgr(std::shared_ptr<CmdMgrState> state, IVdxCmdMgr** cmdMgr) const {
         return CreateCmdMgrObject(std::move(state), log_, cmdMgr);
