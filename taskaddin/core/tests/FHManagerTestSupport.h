@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FHManager.h"
+#include "TestSupport.h"
 
 namespace fhtest {
 
@@ -165,15 +166,6 @@ class ControllerTest : public testing::Test {
     std::unique_ptr<FHManager> manager;
 };
 
-// The HRESULT of the _com_error that `call` throws, S_OK when it throws none.
-template <class Call>
-HRESULT Thrown(Call&& call) {
-    try {
-        call();
-    } catch (const _com_error& error) {
-        return error.Error();
-    }
-    return S_OK;
-}
+using velmoratest::Thrown;
 
 }  // namespace fhtest

@@ -16,6 +16,17 @@
 
 namespace velmoratest {
 
+// The HRESULT of the _com_error that `call` throws, S_OK when it throws none.
+template <class Call>
+HRESULT Thrown(Call&& call) {
+    try {
+        call();
+    } catch (const _com_error& error) {
+        return error.Error();
+    }
+    return S_OK;
+}
+
 inline std::string Narrow(const std::wstring& text) {
     int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string result(length > 0 ? length - 1 : 0, '\0');

@@ -29,15 +29,7 @@ std::string Hex(HRESULT hr) {
     return text;
 }
 
-template <class Call>
-HRESULT Thrown(Call&& call) {
-    try {
-        call();
-    } catch (const _com_error& error) {
-        return error.Error();
-    }
-    return S_OK;
-}
+using velmoratest::Thrown;
 
 std::wstring Text(const _bstr_t& text) {
     return text.length() ? std::wstring(static_cast<const wchar_t*>(text)) : std::wstring();

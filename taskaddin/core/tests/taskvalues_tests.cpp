@@ -36,16 +36,7 @@ std::wstring DescriptionOf(const _com_error& error) {
     return description.length() ? std::wstring(static_cast<const wchar_t*>(description)) : std::wstring();
 }
 
-// Runs `call` and answers the HRESULT of the _com_error it throws, S_OK when it throws none.
-template <class Call>
-HRESULT Thrown(Call&& call) {
-    try {
-        call();
-    } catch (const _com_error& error) {
-        return error.Error();
-    }
-    return S_OK;
-}
+using velmoratest::Thrown;
 
 // Both task objects, each over its own state, logging into one call log.
 struct TaskValueTest : testing::Test {

@@ -28,16 +28,7 @@ inline std::string Hex(HRESULT hr) {
     return text;
 }
 
-// The HRESULT that `call` raised, S_OK when it raised nothing.
-template <class Call>
-HRESULT Thrown(Call&& call) {
-    try {
-        call();
-    } catch (const _com_error& error) {
-        return error.Error();
-    }
-    return S_OK;
-}
+using velmoratest::Thrown;
 
 inline std::string FileBytes(const std::wstring& path) {
     std::ifstream file(path.c_str(), std::ios::binary);
