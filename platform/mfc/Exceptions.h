@@ -66,3 +66,9 @@ class CFileException : public CException {
     int m_cause;
     LONG m_lOsError;
 };
+
+// A caller passed an argument the operation cannot take (a null name, for example).
+class CInvalidArgException : public CException {
+  public:
+    CInvalidArgException() = default;
+};

@@ -1,0 +1,136 @@
+#include "HexStringFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+constexpr int64_t maxSize = std::numeric_limits<int32_t>::max();
+// Write grows the buffer by this much beyond what it needs, so that an archive's many small
+// writes do not reallocate each time.
+constexpr int64_t growthSlack = 1024;
+
+// The value of one hexadecimal digit of either case, -1 for any other character.
+int HexDigitValue(wchar_t ch) {
+    if (ch >= L'0' && ch <= L'9') return ch - L'0';
+    if (ch >= L'A' && ch <= L'F') return ch - L'A' + 10;
+    if (ch >= L'a' && ch <= L'f') return ch - L'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+BOOL HexStringFile::Open(const wchar_t* fileName, UINT openFlags, CFileException*) {
+    CFile::SetFilePath(fileName);
+    openFlags_ = openFlags;
+    return TRUE;
+}
+
+UINT HexStringFile::Read(void* buffer, UINT count) {
+    const int64_t available = std::max<int64_t>(0, int64_t{length_} - position_);
+    const UINT copied = static_cast<UINT>(std::min<int64_t>(count, available));
+    if (copied == 0) return 0;
+    std::memcpy(buffer, buffer_.data() + position_, copied);
+    position_ += static_cast<int32_t>(copied);
+    return copied;
+}
+
+void HexStringFile::Write(const void* buffer, UINT count) {
+    if (count == 0) return;
+    const int64_t end = int64_t{position_} + count;
+    if (end > maxSize) throw CFileException(CFileException::diskFull);
+    if (end > capacity_) Reallocate(std::min(capacity_ + growthSlack + count, maxSize));
+    std::memcpy(buffer_.data() + position_, buffer, count);
+    position_ = static_cast<int32_t>(end);
+    length_ = std::max(length_, position_);
+}
+
+ULONGLONG HexStringFile::Seek(LONGLONG offset, UINT from) {
+    int64_t origin = 0;
+    switch (from) {
+        case begin: origin = 0; break;
+        case current: origin = position_; break;
+        case end: origin = length_; break;
+        default: throw CFileException(CFileException::badSeek);
+    }
+    // Checked before adding so that a huge offset cannot overflow the sum.
+    if (offset < -origin || offset > length_ - origin) {
+        throw CFileException(CFileException::badSeek);
+    }
+    position_ = static_cast<int32_t>(origin + offset);
+    return static_cast<ULONGLONG>(position_);
+}
+
+void HexStringFile::SetLength(ULONGLONG newLength) {
+    if (newLength > static_cast<ULONGLONG>(maxSize)) throw CFileException(CFileException::diskFull);
+    const auto length = static_cast<int32_t>(newLength);
+    if (length > capacity_) Reallocate(length);
+    if (length < length_) std::fill(buffer_.begin() + length, buffer_.begin() + length_, BYTE{0});
+    length_ = length;
+}
+
+CFile* HexStringFile::Duplicate() const {
+    auto copy = std::make_unique<HexStringFile>();
+    copy->CFile::SetFilePath(GetFilePath());
+    copy->openFlags_ = openFlags_;
+    copy->buffer_ = buffer_;
+    copy->length_ = length_;
+    copy->position_ = position_;
+    copy->capacity_ = capacity_;
+    return copy.release();
+}
+
+void HexStringFile::SetFilePath(const wchar_t* path) {
+    if (path == nullptr) throw CInvalidArgException();
+    CFile::SetFilePath(path);
+}
+
+bool HexStringFile::FromHexString(const wchar_t* text) {
+    if (text == nullptr) return false;
+    const size_t digits = std::wcslen(text);
+    if (digits % 2 != 0 || digits / 2 > static_cast<size_t>(maxSize)) return false;
+    // Converted into a new buffer first: a text from the dictionary or the clipboard that turns
+    // out to be damaged halfway must not leave half a list behind.
+    std::vector<BYTE> bytes;
+    try {
+        bytes.resize(digits / 2);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const int high = HexDigitValue(text[2 * i]);
+        const int low = HexDigitValue(text[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes[i] = static_cast<BYTE>(high * 16 + low);
+    }
+    buffer_ = std::move(bytes);
+    length_ = capacity_ = static_cast<int32_t>(buffer_.size());
+    position_ = 0;
+    return true;
+}
+
+CString HexStringFile::ToHexString() const {
+    static constexpr wchar_t digits[] = L"0123456789ABCDEF";
+    std::wstring text;
+    text.reserve(static_cast<size_t>(length_) * 2);
+    for (int32_t i = 0; i < length_; ++i) {
+        text += digits[buffer_[i] >> 4];
+        text += digits[buffer_[i] & 0x0F];
+    }
+    return CString(text.c_str(), static_cast<int>(std::min<size_t>(text.size(), maxSize)));
+}
+
+void HexStringFile::Reallocate(int64_t newCapacity) {
+    try {
+        buffer_.resize(static_cast<size_t>(newCapacity));
+    } catch (const std::bad_alloc&) {
+        throw CFileException(CFileException::diskFull);
+    } catch (const std::length_error&) {
+        throw CFileException(CFileException::diskFull);
+    }
+    capacity_ = static_cast<int32_t>(newCapacity);
+}
