@@ -51,6 +51,7 @@ class UserObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxUse
 
     STDMETHODIMP GetId(long* id) override;
     STDMETHODIMP GetName(BSTR* name) override;
+    STDMETHODIMP IsAdministrator(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
   private:
     std::shared_ptr<VaultModel> model_;

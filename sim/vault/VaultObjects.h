@@ -192,6 +192,12 @@ class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFil
     // The latest version's value: S_FALSE and VT_EMPTY when it holds none there,
     // kVdxUnknownVariable for a name that is no variable.
     STDMETHODIMP GetCardValue(BSTR variable, BSTR configuration, VARIANT* value) override;
+    // Not there yet.
+    STDMETHODIMP GetCurrentRevision(BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetCurrentState(IVdxState**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetVersionHistory(IVdxVersionHistory**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetCardEnumerator(BSTR, IVdxCardEnumerator**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetConfigurationList(VARIANT, IVdxStringList**) override { return E_NOTIMPL; }
 
   private:
     std::shared_ptr<VaultModel> model_;

@@ -1,0 +1,4 @@
+// Resource identifiers of Dispatch.dll.
+#pragma once
+
+#define IDR_OMVARADDIN 101
