@@ -4,7 +4,8 @@
 # the task add-in's built-in templates, as the vault client does (scenarios/sample-conversion;
 # sim/vaultsim/Scenario.h tells the scenario format).
 # Extra arguments go to vaultsim (see `vaultsim.exe --help`): --scenario <folder> runs another
-# scenario, and --hook <n> calls single hooks instead of running a scenario.
+# scenario (scenarios/sample-dispatch: the dispatch add-in's actions on vault events), and
+# --hook <n> calls single hooks instead of running a scenario.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"
@@ -23,6 +24,8 @@ given() { local a; for a in "${args[@]}"; do [ "$a" = "$1" ] && return 0; done; 
 if given --hook; then
   wine "$vaultsim" --dll "$dll" --progid Velmora.Velmora "${args[@]}"
 else
+  # A scenario run finds its add-in in the build tree: the task add-in, or the dispatch add-in
+  # for a scenario with [events].
   given --scenario || args=(--scenario "$(winepath -w "$root/scenarios/sample-conversion")" "${args[@]}")
-  wine "$vaultsim" --dll "$dll" "${args[@]}"
+  wine "$vaultsim" "${args[@]}"
 fi

@@ -34,6 +34,11 @@ enum HookType : long {
 
 inline constexpr long kAdministrationCommandId = 100;
 
+// The machine setting that names the vault user who administers the actions.
+inline constexpr wchar_t kDispatchSettingsKey[] = L"Software\\Fernhold\\Dispatch";
+inline constexpr wchar_t kAdministratorValue[] = L"Administrator";
+inline constexpr wchar_t kDefaultAdministrator[] = L"Chief";
+
 class COmvarAddIn : public CComObjectRootEx<CComMultiThreadModel>,
                     public CComCoClass<COmvarAddIn, &CLSID_OmvarAddIn>,
                     public IOmvarAddIn,
@@ -59,6 +64,8 @@ class COmvarAddIn : public CComObjectRootEx<CComMultiThreadModel>,
     bool SaveActions(IVdxVault5* vault, HWND owner) { return m_store.SaveActions(vault, owner); }
 
     static CString GetLoggedInUserName(IVdxVault5* vault);
+    // The configured administrator's user name, kDefaultAdministrator when none is set.
+    static CString GetAdministratorUserName();
     // Whether the logged-in user may open the administration: the configured administrator,
     // or a user to whom the vault gives administrative rights.
     static bool MayAdminister(IVdxVault5* vault);
@@ -80,4 +87,10 @@ class COmvarAddIn : public CComObjectRootEx<CComMultiThreadModel>,
     ActionList m_actions;  // shown, registered, run and stored in this order
     ActionStore m_store;   // next id, id high-water, lock, revision and loaded state
     bool m_busy = false;   // set while a HandleCommand call is in progress
+
+  private:
+    void RegisterActions(IVdxCmdMgr* cmdMgr);
+    HRESULT HandleItems(VdxCmd* cmd, IVdxVault5* vault, SAFEARRAY* items);
+    void RunMenuCommand(VdxCmd* cmd, IVdxVault5* vault, ActionData& context, bool loadedNow);
+    void OpenAdministration(VdxCmd* cmd, IVdxVault5* vault, bool loadedNow);
 };

@@ -38,23 +38,44 @@ class ActionStore {
     // a later save refuses to store over it.
     bool LoadActions(IVdxVault5* vault);
     // Saves the list, merging what another client stored since the load. Reports its own
-    // messages on `owner`; false when the dictionary could not be written.
+    // messages on `owner`; false when the dictionary could not be written, when the list could
+    // not be serialised ("Error creating archive"), and, with a message, while the stored list
+    // could not be read completely (storedListUnread).
     bool SaveActions(IVdxVault5* vault, HWND owner);
 
     bool LockDictionary(IVdxDictionary* dictionary);
     void UnlockDictionary(IVdxDictionary* dictionary);
     // -1 on failure, 0 without an entry, else the leading decimal number of the entry.
     int ReadRevision(IVdxDictionary* dictionary);
-    // The new next id, or -1 when the stored list cannot be read.
+    // The new next id, or -1 when the stored list cannot be read. The stored list is read
+    // whole first: a damaged one changes nothing in the list.
     int MergeStoredActions(IVdxDictionary* dictionary);
 
     int nextId = 101;        // the highest action id in use; new actions get the next one
-    int idHighWater = 101;   // next id right after the last successful load
+    int idHighWater = 101;   // next id right after the last successful load or save
     bool lockHeld = false;
     int revisionSeen = 0;
     bool loaded = false;
+    // The last load, or a merge, found a stored list it could not read completely; saving
+    // would overwrite it, so saves are refused until a load succeeds.
+    bool storedListUnread = false;
     LockTiming lockTiming;
 
   private:
+    class ScopedLock;
+    enum class LockAttempt { Acquired, TimedOut, Failed };
+
+    bool Load(IVdxVault5* vault);
+    bool Save(IVdxVault5* vault, HWND owner);
+    // False when the class library failed to serialise the list.
+    bool SerializeToHex(CString& hex);
+    // New ids, in list order, for the actions created or adopted since the load.
+    void MarkListAsStored();
+    void RenumberActionsSinceLoad();
+    // One attempt of lockTiming.attemptMs at the test-and-set of the lock entry.
+    LockAttempt TryLockWithin(IVdxDictionary* dictionary);
+    bool ReadStoredList(const wchar_t* hex, ActionList& storedActions);
+    int AdoptStoredActions(ActionList& storedActions);
+
     ActionList& actions_;
 };

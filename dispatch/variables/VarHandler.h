@@ -10,11 +10,15 @@
 // Values that come from the vault, the machine or the user (file and folder names, card values,
 // registry and environment values, answers stored in run-time variables) go into the text as
 // they are. Only the static texts that the administrator typed into the action's variables are
-// expanded again, up to kMaxDepth levels; a reference beyond that reads kTooDeep.
+// expanded again, up to kMaxDepth levels; a reference beyond that, or back to a text that is
+// being expanded, reads kTooDeep.
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
 #include "ActionData.h"
+#include "Variable.h"
 #include "CString.h"
 #include "ComPtr.h"
 #include "vdx.h"
@@ -54,10 +58,44 @@ class VarHandler {
 
   private:
     CString Expand(const CString& text, bool doubleAmpersands, int depth);
-    CString Evaluate(const CString& token, bool doubleAmpersands, int depth, bool* expandAgain);
+    // The text that replaces one token in an expansion at `depth`.
+    CString Insertion(const CString& token, bool doubleAmpersands, int depth);
+    // The value of a token. *staticText names the variable when the value is its static text,
+    // which the caller expands again; it stays null for every other value.
+    CString Evaluate(const CString& token, int depth, const Variable** staticText);
+    CString VariableValue(const Variable& variable, const CString& name, int depth,
+                          const Variable** staticText);
+    // The value of a source of its own: picked by the variable type, or by the predefined name
+    // for VarTypeNone (a token that no typed variable claims). False when neither names one.
+    bool SourceValue(unsigned type, const CString& name, CString* value);
+    // Expands a text of the administrator's that belongs to `owner` one level deeper; false for
+    // a level beyond kMaxDepth and for a variable that is already being expanded (a loop).
+    bool ExpandNested(const Variable* owner, const CString& text, bool doubleAmpersands, int depth,
+                      CString* expanded);
+    CString EnvironmentValue(const Variable* owner, const CString& name, bool doubleAmpersands,
+                             int depth);
+
+    CString FileRevision() const;
+    CString FileVersion() const;
+    CString FileWorkflowState() const;
+    CString FileCreator() const;
+    CString FileCreationTime() const;
+    CString FileModificationTime() const;
+    CString FolderValue(long folderId, bool wantPath) const;
+    CString CurrentFolderPath() const;
+    CString CurrentFolderName() const;
+    CString DirOfSelectedFile() const;
+    CString CurrentConfig() const;
+    CString RootFolderPath() const;
+    CString VaultName() const;
+    CString LoggedInUserName() const;
+    CString PathToSelectedFile() const;
+    CString SelectedFileName() const;
 
     ActionData* context_;
     long cachedFileId_ = 0;
     ComPtr<IVdxFile> cachedFile_;
     ComPtr<IVdxCardEnumerator> cachedEnumerator_;
+    // The variables whose texts are being expanded, outermost first.
+    std::vector<const Variable*> expanding_;
 };

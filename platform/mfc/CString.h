@@ -32,6 +32,8 @@ class CString {
 
     bool operator==(const CString& other) const { return text_ == other.text_; }
     bool operator==(const wchar_t* other) const { return Compare(other) == 0; }
+    // The order of Compare, so that texts can key ordered containers.
+    bool operator<(const CString& other) const { return text_ < other.text_; }
 
     // wcscmp and _wcsicmp order: below, at or above zero.
     int Compare(const wchar_t* other) const;

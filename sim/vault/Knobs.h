@@ -63,6 +63,23 @@
  *     IVdxGroup::GetMemberIds             the user's or group's id
  * A faulted dictionary call stores and removes nothing; a faulted SendUserMessage records no
  * message (VaultModel::Messages).
+ * A file's version history, card enumerator and configuration list (FileDetailObjects.h), the
+ * workflow manager (the vault object's) with its workflows and states, the serial-number service
+ * (the utility of kind 11 and the vault object's, both under one name) and administrative rights:
+ *     IVdxFile::GetConfigurationList      file id, version
+ *     IVdxFile::GetCardEnumerator         file id, reserved
+ *     IVdxVersionHistory::GetNextVersion  file id, position (GetVersion: file id, number)
+ *     IVdxVersion::GetUser                file id, version (GetNumber, GetDate, GetComment likewise)
+ *     IVdxCardEnumerator::GetVar          file id, name, configuration
+ *     IVdxStringList::GetNext             file id, position (IsEnd likewise)
+ *     IVdxWorkflowMgr::GetNextWorkflow    position (GetState: state id)
+ *     IVdxWorkflow::GetNextState          workflow id, position (GetTransitions: workflow id,
+ *                                         from-state id)
+ *     IVdxState::GetId, IVdxState::GetName  the state's id
+ *     IVdxSerialNumbers::GetNextValue     the generator's name
+ *     IVdxSerialValue::GetText            the value's text
+ *     IVdxUser::IsAdministrator           the user's id
+ * A faulted or refused GetNextValue draws no value.
  * A faulted batch call collects or changes nothing: a faulted Commit or CheckIn keeps what was
  * collected and writes nothing.
  *

@@ -151,6 +151,17 @@ STDMETHODIMP UserObject::GetName(BSTR* name) {
     return call.Return(CopyText(user->name, name));
 }
 
+STDMETHODIMP UserObject::IsAdministrator(VARIANT_BOOL* administrator) {
+    LoggedCall call(*log_, L"IVdxUser::IsAdministrator", ArgNumber(id_));
+    if (!administrator) return call.Return(E_POINTER);
+    *administrator = VARIANT_FALSE;
+    if (call.Faulted()) return call.Fault();
+    std::optional<VaultUser> user = model_->User(id_);
+    if (!user) return call.Return(kNotFound);
+    *administrator = user->administrator ? VARIANT_TRUE : VARIANT_FALSE;
+    return call.Return(S_OK);
+}
+
 // ---- group
 
 void GroupObject::Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log, long id) {

@@ -51,7 +51,8 @@ class UserObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxUse
 
     STDMETHODIMP GetId(long* id) override;
     STDMETHODIMP GetName(BSTR* name) override;
-    STDMETHODIMP IsAdministrator(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    // VaultModel::SetAdministrator decides; kNotFound for an unknown user.
+    STDMETHODIMP IsAdministrator(VARIANT_BOOL* administrator) override;
 
   private:
     std::shared_ptr<VaultModel> model_;

@@ -13,6 +13,10 @@ constexpr HRESULT kVdxCheckedOutByOther =
 constexpr HRESULT kVdxUnknownVariable =
     static_cast<HRESULT>(0x80040212);                                   // no card variable of that id or name
 constexpr HRESULT kVdxOutsideVault = static_cast<HRESULT>(0x80040213);  // a path outside the vault root
+constexpr HRESULT kVdxTransitionNotAllowed =
+    static_cast<HRESULT>(0x80040214);  // no workflow transition leads to that state
+constexpr HRESULT kVdxUnknownSerialGenerator =
+    static_cast<HRESULT>(0x80040215);  // no serial-number generator of that name
 
 // An id of no such object (file, folder, version).
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);

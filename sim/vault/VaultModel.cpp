@@ -1,5 +1,7 @@
 #include "VaultModel.h"
 
+#include <algorithm>
+
 #include "Handles.h"
 #include "VaultErrors.h"
 
@@ -67,6 +69,56 @@ std::vector<std::wstring> PathParts(const std::wstring& path) {
         start = end + 1;
     }
     return parts;
+}
+
+DATE LocalNow() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    DATE date = 0;
+    SystemTimeToVariantTime(&now, &date);
+    return date;
+}
+
+// `number` as a "%d" directive with an optional zero flag and width would write it; the width
+// is capped so that a seeded format cannot ask for a huge text.
+std::wstring FormatNumber(long long number, bool zeroPadded, std::size_t width) {
+    std::wstring digits = std::to_wstring(number < 0 ? -number : number);
+    std::wstring sign = number < 0 ? L"-" : L"";
+    std::size_t length = sign.size() + digits.size();
+    std::wstring padding(width > length ? width - length : 0, zeroPadded ? L'0' : L' ');
+    return zeroPadded ? sign + padding + digits : padding + sign + digits;
+}
+
+// The serial-number format with its first number directive filled in (see VaultModel.h).
+std::wstring FormatSerial(const std::wstring& format, long long number) {
+    constexpr std::size_t kMaxWidth = 64;
+    std::wstring text;
+    bool numbered = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != L'%') {
+            text += format[i];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == L'%') {
+            text += L'%';
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool zeroPadded = j < format.size() && format[j] == L'0';
+        if (zeroPadded) ++j;
+        std::size_t width = 0;
+        for (; j < format.size() && format[j] >= L'0' && format[j] <= L'9'; ++j)
+            width = std::min(kMaxWidth, width * 10 + (format[j] - L'0'));
+        if (numbered || j >= format.size() || format[j] != L'd') {
+            text += format[i];
+            continue;
+        }
+        text += FormatNumber(number, zeroPadded, width);
+        numbered = true;
+        i = j;
+    }
+    return text;
 }
 
 // The id of the first user or group of that name (case ignored), 0 when none has it.
@@ -184,6 +236,7 @@ long VaultModel::AddFile(long folderId, const std::wstring& name, long version, 
     if (FAILED(WriteWholeFile(stored.file.localPath, content))) return 0;
     StoredVersion seeded;
     seeded.content = content;
+    seeded.date = LocalNow();
     stored.versions.assign(version, seeded);
     stored.localVersion = version;
     folder->fileIds.push_back(stored.file.id);
@@ -334,6 +387,21 @@ void VaultModel::SetConfigurations(long fileId, const std::vector<std::wstring>&
     if (StoredFile* stored = FindFile(fileId)) stored->configurations = names;
 }
 
+std::vector<std::wstring> VaultModel::ConfigurationList(long fileId, long version) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::wstring> names;
+    const StoredFile* stored = FindFile(fileId);
+    const StoredVersion* found = FindVersion(fileId, version);
+    if (!stored || !found) return names;
+    auto add = [&names](const std::wstring& name) {
+        if (name == L"@" || std::find(names.begin(), names.end(), name) != names.end()) return;
+        names.push_back(name);
+    };
+    for (const std::wstring& name : stored->configurations) add(name);
+    for (const auto& [key, value] : found->cardValues) add(key.second);
+    return names;
+}
+
 std::vector<long> VaultModel::VariablesWithValues(long fileId, long version) const {
     std::lock_guard lock(mutex_);
     std::vector<long> ids;
@@ -363,7 +431,17 @@ void VaultModel::SetRevision(long fileId, long version, const std::wstring& revi
 
 void VaultModel::SetWorkflowState(long fileId, long version, const std::wstring& state) {
     std::lock_guard lock(mutex_);
-    if (StoredVersion* found = FindVersion(fileId, version)) found->state = state;
+    StoredVersion* found = FindVersion(fileId, version);
+    if (!found) return;
+    long stateId = 0;
+    for (const VaultState& known : states_)
+        if (stateId == 0 && SamePath(known.name, state)) stateId = known.id;
+    if (stateId == 0 && !state.empty()) {
+        long seeded = IdByName(workflows_, kSeededWorkflowName);
+        if (seeded == 0) seeded = AddWorkflowLocked(kSeededWorkflowName);
+        stateId = AddStateLocked(seeded, state);
+    }
+    found->stateId = stateId;
 }
 
 std::wstring VaultModel::Revision(long fileId, long version) const {
@@ -375,7 +453,8 @@ std::wstring VaultModel::Revision(long fileId, long version) const {
 std::wstring VaultModel::WorkflowState(long fileId, long version) const {
     std::lock_guard lock(mutex_);
     const StoredVersion* found = FindVersion(fileId, version);
-    return found ? found->state : std::wstring();
+    const VaultState* state = found ? FindState(found->stateId) : nullptr;
+    return state ? state->name : std::wstring();
 }
 
 std::wstring VaultModel::LatestRevision(long fileId) const {
@@ -389,12 +468,15 @@ std::wstring VaultModel::LatestRevision(long fileId) const {
 
 // ---- versions
 
-long VaultModel::AddVersion(long fileId, std::string_view content) {
+long VaultModel::AddVersion(long fileId, std::string_view content, long userId, std::optional<DATE> date) {
     std::lock_guard lock(mutex_);
     StoredFile* stored = FindFile(fileId);
-    if (!stored || FAILED(WriteWholeFile(stored->file.localPath, content))) return 0;
+    if (!stored || userId < 1 || userId > static_cast<long>(users_.size())) return 0;
+    if (FAILED(WriteWholeFile(stored->file.localPath, content))) return 0;
     StoredVersion next = stored->versions.back();
     next.content = content;
+    next.userId = userId;
+    next.date = date ? *date : LocalNow();
     next.comment.clear();
     next.revision.clear();
     stored->versions.push_back(std::move(next));
@@ -406,6 +488,14 @@ long VaultModel::LatestVersion(long fileId) const {
     std::lock_guard lock(mutex_);
     const StoredFile* stored = FindFile(fileId);
     return stored ? static_cast<long>(stored->versions.size()) : 0;
+}
+
+std::optional<VaultVersion> VaultModel::FileVersion(long fileId, long version) const {
+    std::lock_guard lock(mutex_);
+    const StoredVersion* found = FindVersion(fileId, version);
+    if (!found) return std::nullopt;
+    long number = version > 0 ? version : static_cast<long>(FindFile(fileId)->versions.size());
+    return VaultVersion{number, found->userId, found->date, found->comment, found->revision, found->stateId};
 }
 
 std::optional<std::string> VaultModel::VersionContent(long fileId, long version) const {
@@ -507,6 +597,15 @@ std::wstring VaultModel::UserName() const {
     return userName_;
 }
 
+bool VaultModel::SetUserName(const std::wstring& name) {
+    std::lock_guard lock(mutex_);
+    long taken = IdByName(users_, name);
+    if (name.empty() || (taken != 0 && taken != kLoggedInUserId)) return false;
+    userName_ = name;
+    users_[kLoggedInUserId - 1].name = name;
+    return true;
+}
+
 std::wstring VaultModel::ComputerName() const {
     std::lock_guard lock(mutex_);
     return computerName_;
@@ -523,6 +622,8 @@ HRESULT VaultModel::CheckIn(long fileId, const std::wstring& comment) {
     HRESULT hr = ReadWholeFile(stored->file.localPath, &next.content);
     if (FAILED(hr)) return hr;
     next.comment = comment;
+    next.userId = kLoggedInUserId;
+    next.date = LocalNow();
     if (stored->firstCheckInPending) {
         stored->versions.back() = std::move(next);
         stored->firstCheckInPending = false;
@@ -533,6 +634,22 @@ HRESULT VaultModel::CheckIn(long fileId, const std::wstring& comment) {
     stored->localVersion = static_cast<long>(stored->versions.size());
     stored->checkedOutUser.clear();
     stored->checkedOutComputer.clear();
+    return S_OK;
+}
+
+HRESULT VaultModel::UndoCheckOut(long fileId) {
+    std::lock_guard lock(mutex_);
+    StoredFile* stored = FindFile(fileId);
+    if (!stored) return kNotFound;
+    if (stored->checkedOutUser.empty()) return kVdxNotCheckedOut;
+    if (!(SamePath(stored->checkedOutUser, userName_) && SamePath(stored->checkedOutComputer, computerName_)))
+        return kVdxCheckedOutByOther;
+    HRESULT hr = WriteWholeFile(stored->file.localPath, stored->versions.back().content);
+    if (FAILED(hr)) return hr;
+    stored->localVersion = static_cast<long>(stored->versions.size());
+    stored->checkedOutUser.clear();
+    stored->checkedOutComputer.clear();
+    stored->firstCheckInPending = false;
     return S_OK;
 }
 
@@ -619,6 +736,7 @@ HRESULT VaultModel::AddLocalFile(const std::wstring& localPath, const std::wstri
     if (slash == std::wstring::npos || !SamePath(CanonicalPath(full.substr(0, slash)), folderFull))
         return E_INVALIDARG;
     StoredVersion first;
+    first.date = LocalNow();
     HRESULT hr = ReadWholeFile(full, &first.content);
     if (FAILED(hr)) return hr;
     long folder = kRootFolderId;
@@ -772,6 +890,13 @@ std::vector<VaultGroup> VaultModel::Groups() const {
     return groups_;
 }
 
+bool VaultModel::SetAdministrator(long userId, bool administrator) {
+    std::lock_guard lock(mutex_);
+    if (userId < 1 || userId > static_cast<long>(users_.size())) return false;
+    users_[userId - 1].administrator = administrator;
+    return true;
+}
+
 // ---- messages
 
 HRESULT VaultModel::DeliverMessage(const VaultMessage& message) {
@@ -786,6 +911,150 @@ HRESULT VaultModel::DeliverMessage(const VaultMessage& message) {
 std::vector<VaultMessage> VaultModel::Messages() const {
     std::lock_guard lock(mutex_);
     return messages_;
+}
+
+// ---- workflows
+
+long VaultModel::AddWorkflowLocked(const std::wstring& name) {
+    if (name.empty() || IdByName(workflows_, name) != 0) return 0;
+    long id = kFirstWorkflowId + static_cast<long>(workflows_.size());
+    workflows_.push_back({id, name, {}});
+    return id;
+}
+
+long VaultModel::AddStateLocked(long workflowId, const std::wstring& name) {
+    if (name.empty() || workflowId < kFirstWorkflowId ||
+        workflowId - kFirstWorkflowId >= static_cast<long>(workflows_.size()))
+        return 0;
+    VaultWorkflow& workflow = workflows_[workflowId - kFirstWorkflowId];
+    for (long known : workflow.stateIds)
+        if (SamePath(states_[known - kFirstStateId].name, name)) return 0;
+    long id = kFirstStateId + static_cast<long>(states_.size());
+    states_.push_back({id, workflowId, name});
+    workflow.stateIds.push_back(id);
+    return id;
+}
+
+const VaultState* VaultModel::FindState(long id) const {
+    if (id < kFirstStateId || id - kFirstStateId >= static_cast<long>(states_.size())) return nullptr;
+    return &states_[id - kFirstStateId];
+}
+
+long VaultModel::AddWorkflow(const std::wstring& name) {
+    std::lock_guard lock(mutex_);
+    return AddWorkflowLocked(name);
+}
+
+long VaultModel::AddState(long workflowId, const std::wstring& name) {
+    std::lock_guard lock(mutex_);
+    return AddStateLocked(workflowId, name);
+}
+
+bool VaultModel::AddTransition(long fromStateId, long toStateId) {
+    std::lock_guard lock(mutex_);
+    const VaultState* from = FindState(fromStateId);
+    const VaultState* to = FindState(toStateId);
+    if (!from || !to || from->workflowId != to->workflowId) return false;
+    std::pair<long, long> transition{fromStateId, toStateId};
+    if (std::find(transitions_.begin(), transitions_.end(), transition) == transitions_.end())
+        transitions_.push_back(transition);
+    return true;
+}
+
+std::vector<VaultWorkflow> VaultModel::Workflows() const {
+    std::lock_guard lock(mutex_);
+    return workflows_;
+}
+
+std::optional<VaultWorkflow> VaultModel::Workflow(long id) const {
+    std::lock_guard lock(mutex_);
+    if (id < kFirstWorkflowId || id - kFirstWorkflowId >= static_cast<long>(workflows_.size()))
+        return std::nullopt;
+    return workflows_[id - kFirstWorkflowId];
+}
+
+std::optional<VaultState> VaultModel::State(long id) const {
+    std::lock_guard lock(mutex_);
+    const VaultState* state = FindState(id);
+    if (!state) return std::nullopt;
+    return *state;
+}
+
+long VaultModel::StateIdByName(const std::wstring& name) const {
+    std::lock_guard lock(mutex_);
+    return IdByName(states_, name);
+}
+
+std::vector<long> VaultModel::Transitions(long fromStateId) const {
+    std::lock_guard lock(mutex_);
+    std::vector<long> targets;
+    for (const auto& [from, to] : transitions_)
+        if (from == fromStateId) targets.push_back(to);
+    return targets;
+}
+
+long VaultModel::StateId(long fileId, long version) const {
+    std::lock_guard lock(mutex_);
+    const StoredVersion* found = FindVersion(fileId, version);
+    return found ? found->stateId : 0;
+}
+
+bool VaultModel::SetState(long fileId, long version, long stateId) {
+    std::lock_guard lock(mutex_);
+    StoredVersion* found = FindVersion(fileId, version);
+    if (!found || (stateId != 0 && !FindState(stateId))) return false;
+    found->stateId = stateId;
+    return true;
+}
+
+HRESULT VaultModel::CanChangeStateLocked(long fileId, long stateId) const {
+    const StoredVersion* latest = FindVersion(fileId, 0);
+    const VaultState* target = FindState(stateId);
+    if (!latest || !target) return kNotFound;
+    if (latest->stateId == 0) {
+        const VaultWorkflow& workflow = workflows_[target->workflowId - kFirstWorkflowId];
+        return workflow.stateIds.front() == stateId ? S_OK : kVdxTransitionNotAllowed;
+    }
+    std::pair<long, long> transition{latest->stateId, stateId};
+    bool allowed = std::find(transitions_.begin(), transitions_.end(), transition) != transitions_.end();
+    return allowed ? S_OK : kVdxTransitionNotAllowed;
+}
+
+HRESULT VaultModel::CanChangeState(long fileId, long stateId) const {
+    std::lock_guard lock(mutex_);
+    return CanChangeStateLocked(fileId, stateId);
+}
+
+HRESULT VaultModel::ChangeState(long fileId, long stateId) {
+    std::lock_guard lock(mutex_);
+    HRESULT hr = CanChangeStateLocked(fileId, stateId);
+    if (SUCCEEDED(hr)) FindVersion(fileId, 0)->stateId = stateId;
+    return hr;
+}
+
+// ---- serial-number generators
+
+bool VaultModel::AddSerialGenerator(const std::wstring& name, const std::wstring& format, long next) {
+    std::lock_guard lock(mutex_);
+    if (name.empty() || IdByName(serialGenerators_, name) != 0) return false;
+    serialGenerators_.push_back({static_cast<long>(serialGenerators_.size()) + 1, name, format, next});
+    return true;
+}
+
+std::vector<std::wstring> VaultModel::SerialGeneratorNames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::wstring> names;
+    for (const SerialGenerator& generator : serialGenerators_) names.push_back(generator.name);
+    return names;
+}
+
+std::optional<std::wstring> VaultModel::DrawSerialValue(const std::wstring& name) {
+    std::lock_guard lock(mutex_);
+    for (SerialGenerator& generator : serialGenerators_) {
+        if (!SamePath(generator.name, name)) continue;
+        return FormatSerial(generator.format, generator.next++);
+    }
+    return std::nullopt;
 }
 
 }  // namespace standin

@@ -1,9 +1,10 @@
 // The in-memory vault behind the stand-in's COM objects: a tree of folders and files with ids,
-// each a real folder or file under the vault root, and per file its versions (content, check-in
-// comment, revision, workflow state, card values, references), its check-out state and the
-// version its local copy holds; beside them the vault's card variables, the paths the
-// logged-in user may not use, the dictionaries that the vault's clients share, its users and
-// groups and the messages sent to them.
+// each a real folder or file under the vault root, and per file its versions (content, who
+// checked it in and when, check-in comment, revision, workflow state, card values, references),
+// its check-out state and the version its local copy holds; beside them the vault's card
+// variables, the paths the logged-in user may not use, the dictionaries that the vault's clients
+// share, its users and groups and the messages sent to them, its workflows with their states and
+// transitions, and its serial-number generators.
 //
 // Versions are 1-based; "latest" is the highest version, and a version argument of 0 (or less)
 // means the latest one. A new version (AddVersion, a check-in) starts from the previous one: it
@@ -51,6 +52,7 @@ struct VaultVariable {
 struct VaultUser {
     long id = 0;
     std::wstring name;
+    bool administrator = false;  // the vault gives the user the right to administer it
 };
 
 struct VaultGroup {
@@ -66,6 +68,28 @@ struct VaultMessage {
     std::wstring text;
     long fileId = 0;
     long folderId = 0;
+};
+
+// One version of a file as its history shows it.
+struct VaultVersion {
+    long number = 0;
+    long userId = 0;  // who checked it in
+    DATE date = 0;    // when, in the client's local time
+    std::wstring comment;
+    std::wstring revision;
+    long stateId = 0;  // its workflow state, 0 for none
+};
+
+struct VaultState {
+    long id = 0;
+    long workflowId = 0;
+    std::wstring name;
+};
+
+struct VaultWorkflow {
+    long id = 0;
+    std::wstring name;
+    std::vector<long> stateIds;  // in order of adding; the first is where a file enters it
 };
 
 // A reference of a file version: the referenced file and the version it refers to.
@@ -133,7 +157,14 @@ class VaultModel {
     HRESULT WriteCardValue(long fileId, long variableId, const std::wstring& configuration,
                            const _variant_t& value);
 
-    // ---- revisions and workflow states per version (empty by default)
+    // The configuration names of a version as the client lists them: the seeded names, then
+    // those that only the version's card values name, without the file's own "@".
+    std::vector<std::wstring> ConfigurationList(long fileId, long version) const;
+
+    // ---- revisions and workflow states per version (empty by default). SetWorkflowState names
+    // the state: the first state of that name (case ignored) in any workflow, or a new state of
+    // the workflow kSeededWorkflowName when no workflow has one; "" clears it. WorkflowState
+    // answers the state's name, "" for none.
     void SetRevision(long fileId, long version, const std::wstring& revision);
     void SetWorkflowState(long fileId, long version, const std::wstring& state);
     std::wstring Revision(long fileId, long version) const;
@@ -141,10 +172,15 @@ class VaultModel {
     // The revision of the newest version that has one, "" when none has.
     std::wstring LatestRevision(long fileId) const;
 
-    // ---- versions
-    // A new version of a file with that content written to its local copy; answers its number,
-    // 0 for an unknown file or when the disk refused.
-    long AddVersion(long fileId, std::string_view content = {});
+    // ---- versions. Seeded versions, check-ins and adds are the logged-in user's, dated when
+    // they were made.
+    // A new version of a file with that content written to its local copy, checked in by
+    // `userId` at `date` (default: now); answers its number, 0 for an unknown file or user or
+    // when the disk refused.
+    long AddVersion(long fileId, std::string_view content = {}, long userId = kLoggedInUserId,
+                    std::optional<DATE> date = std::nullopt);
+    // Null for an unknown file or version.
+    std::optional<VaultVersion> FileVersion(long fileId, long version) const;
     long LatestVersion(long fileId) const;  // 0 for an unknown file
     // The stored content of a version; null for an unknown file or version.
     std::optional<std::string> VersionContent(long fileId, long version) const;
@@ -167,11 +203,17 @@ class VaultModel {
     std::wstring CheckedOutComputer(long fileId) const;
     // the logged-in user ("Admin") and the computer the client runs on (GetComputerNameW)
     std::wstring UserName() const;
+    // Renames the logged-in user (seed it before any check-out); false for an empty name or
+    // one another user has.
+    bool SetUserName(const std::wstring& name);
     std::wstring ComputerName() const;
     // Makes the local copy a new version (comment kept) and ends the check-out: S_OK, kNotFound,
     // kVdxCheckedOutByOther when another user or computer has it, or the disk's error.
     // A file nobody has checked out is checked in all the same.
     HRESULT CheckIn(long fileId, const std::wstring& comment);
+    // Ends the logged-in user's check-out and writes the latest version back as the local copy:
+    // S_OK, kNotFound, kVdxNotCheckedOut, kVdxCheckedOutByOther, or the disk's error.
+    HRESULT UndoCheckOut(long fileId);
 
     // ---- local copies: the version the file on disk holds (0 when there is none). RemoveLocalCopy
     // deletes the file on disk so that only a get brings it back; WriteLocalCopy writes a version
@@ -233,6 +275,9 @@ class VaultModel {
     long UserIdByName(const std::wstring& name) const;  // 0 when unknown
     long GroupIdByName(const std::wstring& name) const;
     std::vector<VaultUser> Users() const;  // in order of adding, the logged-in user first
+    // Whether the vault gives the user administrative rights (nobody has them at first);
+    // false for an unknown user.
+    bool SetAdministrator(long userId, bool administrator);
     std::vector<VaultGroup> Groups() const;
 
     // ---- messages: kNotFound when a recipient is no user, E_INVALIDARG for no recipient;
@@ -240,12 +285,50 @@ class VaultModel {
     HRESULT DeliverMessage(const VaultMessage& message);
     std::vector<VaultMessage> Messages() const;  // in the order they were sent
 
+    // ---- workflows: ids from kFirstWorkflowId, state ids from kFirstStateId, both in order of
+    // adding, so that neither finds the other. Names are compared with case ignored. AddWorkflow
+    // and AddState answer the new id, 0 for an empty or taken name (a state's name is taken
+    // within its workflow) or an unknown workflow. AddTransition answers false unless both
+    // states belong to one workflow; a known transition stays as it is.
+    static constexpr long kFirstWorkflowId = 1;
+    static constexpr long kFirstStateId = 101;
+    static constexpr wchar_t kSeededWorkflowName[] = L"Seeded states";
+    long AddWorkflow(const std::wstring& name);
+    long AddState(long workflowId, const std::wstring& name);
+    bool AddTransition(long fromStateId, long toStateId);
+    std::vector<VaultWorkflow> Workflows() const;
+    std::optional<VaultWorkflow> Workflow(long id) const;
+    std::optional<VaultState> State(long id) const;
+    long StateIdByName(const std::wstring& name) const;  // the first of that name, 0 when none
+    // The states a file in `fromStateId` may change to, in order of adding.
+    std::vector<long> Transitions(long fromStateId) const;
+    // The state of a version by id (0: none); SetState answers false for an unknown file,
+    // version or state.
+    long StateId(long fileId, long version) const;
+    bool SetState(long fileId, long version, long stateId);
+    // Whether the latest version may change to the state: S_OK, kNotFound for an unknown file or
+    // state, kVdxTransitionNotAllowed unless a transition leads there from the file's state (a
+    // file without a state may enter a workflow at its first state).
+    HRESULT CanChangeState(long fileId, long stateId) const;
+    // Records the state on the latest version when CanChangeState allows it; answers its answer.
+    HRESULT ChangeState(long fileId, long stateId);
+
+    // ---- serial-number generators. `format` holds one number directive "%d" (with an optional
+    // zero flag and width, "%04d"); "%%" is a percent sign and everything else is kept as it
+    // stands. Each draw formats `next` and counts it up. AddSerialGenerator answers false for an
+    // empty or taken name (case ignored); DrawSerialValue null for an unknown one.
+    bool AddSerialGenerator(const std::wstring& name, const std::wstring& format, long next);
+    std::vector<std::wstring> SerialGeneratorNames() const;  // in order of adding
+    std::optional<std::wstring> DrawSerialValue(const std::wstring& name);
+
   private:
     struct StoredVersion {
         std::string content;
+        long userId = kLoggedInUserId;
+        DATE date = 0;
         std::wstring comment;
         std::wstring revision;
-        std::wstring state;
+        long stateId = 0;
         std::map<std::pair<long, std::wstring>, _variant_t> cardValues;  // (variable id, configuration)
         std::vector<VaultReference> references;
     };
@@ -274,6 +357,10 @@ class VaultModel {
     long LocalVersionLocked(const StoredFile& stored) const;
     long VariableIdLocked(const std::wstring& name) const;
     long AddVariableLocked(const std::wstring& name, long type);
+    long AddWorkflowLocked(const std::wstring& name);
+    long AddStateLocked(long workflowId, const std::wstring& name);
+    const VaultState* FindState(long id) const;
+    HRESULT CanChangeStateLocked(long fileId, long stateId) const;
     bool UserNameTaken(const std::wstring& name) const;
 
     mutable std::mutex mutex_;
@@ -291,6 +378,16 @@ class VaultModel {
     std::vector<VaultUser> users_;    // users_[id - 1]
     std::vector<VaultGroup> groups_;  // groups_[id - kFirstGroupId]
     std::vector<VaultMessage> messages_;
+    std::vector<VaultWorkflow> workflows_;            // workflows_[id - kFirstWorkflowId]
+    std::vector<VaultState> states_;                  // states_[id - kFirstStateId]
+    std::vector<std::pair<long, long>> transitions_;  // (from, to) state ids
+    struct SerialGenerator {
+        long id = 0;  // 1-based, in order of adding
+        std::wstring name;
+        std::wstring format;
+        long long next = 0;
+    };
+    std::vector<SerialGenerator> serialGenerators_;
 };
 
 // The full form of a path without trailing backslashes, as the vault compares paths; empty when

@@ -3,9 +3,12 @@
 #include <cwchar>
 
 #include "BatchObjects.h"
+#include "FileDetailObjects.h"
 #include "MakeObject.h"
+#include "SerialObjects.h"
 #include "VariableObjects.h"
 #include "VaultErrors.h"
+#include "WorkflowObjects.h"
 
 namespace standin {
 
@@ -13,6 +16,7 @@ namespace {
 
 constexpr long kKindFile = 1;
 constexpr long kKindFolder = 2;
+constexpr long kUtilitySerialNumbers = 11;
 
 const wchar_t* KnownErrorName(HRESULT code) {
     struct Name {
@@ -176,6 +180,7 @@ HRESULT VaultObject::Utility(const wchar_t* callName, long kind, IUnknown** util
     if (!utility) return call.Return(E_POINTER);
     *utility = nullptr;
     if (call.Faulted()) return call.Fault();
+    if (kind == kUtilitySerialNumbers) return call.Return(CreateSerialNumbersObject(model_, log_, utility));
     return call.Return(CreateBatchUtility(model_, log_, kind, utility));
 }
 
@@ -567,6 +572,57 @@ STDMETHODIMP FileObject::GetCardValue(BSTR variable, BSTR configuration, VARIANT
     auto found = model_->CardValueById(id_, 0, *variableId, inConfiguration);
     if (!found) return call.Return(S_FALSE);
     return call.Return(VariantCopy(value, &*found));
+}
+
+STDMETHODIMP FileObject::GetCurrentRevision(BSTR* revision) {
+    LoggedCall call(*log_, L"IVdxFile::GetCurrentRevision", ArgNumber(id_));
+    if (!revision) return call.Return(E_POINTER);
+    *revision = nullptr;
+    if (call.Faulted()) return call.Fault();
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    return call.Return(CopyText(model_->Revision(id_, 0), revision));
+}
+
+STDMETHODIMP FileObject::GetCurrentState(IVdxState** state) {
+    LoggedCall call(*log_, L"IVdxFile::GetCurrentState", ArgNumber(id_));
+    if (!state) return call.Return(E_POINTER);
+    *state = nullptr;
+    if (call.Faulted()) return call.Fault();
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    long stateId = model_->StateId(id_, 0);
+    if (stateId == 0) return call.Return(S_FALSE);
+    return call.Return(CreateStateObject(model_, log_, stateId, state));
+}
+
+STDMETHODIMP FileObject::GetVersionHistory(IVdxVersionHistory** history) {
+    LoggedCall call(*log_, L"IVdxFile::GetVersionHistory", ArgNumber(id_));
+    if (!history) return call.Return(E_POINTER);
+    *history = nullptr;
+    if (call.Faulted()) return call.Fault();
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    return call.Return(CreateVersionHistoryObject(model_, log_, id_, history));
+}
+
+STDMETHODIMP FileObject::GetCardEnumerator(BSTR reserved, IVdxCardEnumerator** enumerator) {
+    LoggedCall call(*log_, L"IVdxFile::GetCardEnumerator", JoinArgs({ArgNumber(id_), ArgText(reserved)}));
+    if (!enumerator) return call.Return(E_POINTER);
+    *enumerator = nullptr;
+    if (call.Faulted()) return call.Fault();
+    long latest = model_->LatestVersion(id_);
+    if (latest == 0) return call.Return(kNotFound);
+    return call.Return(CreateCardEnumeratorObject(model_, log_, id_, latest, enumerator));
+}
+
+STDMETHODIMP FileObject::GetConfigurationList(VARIANT version, IVdxStringList** names) {
+    LoggedCall call(*log_, L"IVdxFile::GetConfigurationList",
+                    JoinArgs({ArgNumber(id_), ArgVariant(version)}));
+    if (!names) return call.Return(E_POINTER);
+    *names = nullptr;
+    if (call.Faulted()) return call.Fault();
+    long number = 0;
+    HRESULT hr = ResolveVersion(*model_, id_, version, &number);
+    if (FAILED(hr)) return call.Return(hr);
+    return call.Return(CreateStringListObject(log_, id_, model_->ConfigurationList(id_, number), names));
 }
 
 }  // namespace standin

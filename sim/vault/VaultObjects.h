@@ -11,8 +11,11 @@
 // version; a version the file does not have is E_INVALIDARG.
 //
 // The vault object answers IVdxVault5, IVdxVault (the same operations, logged as "IVdxVault::..."),
-// IVdxVariableMgr and IVdxUserMgr; CreateUtility makes the batch utilities of BatchObjects.h,
-// GetDictionary and the user manager the objects of UserObjects.h. Operations no add-in uses
+// IVdxVariableMgr, IVdxUserMgr, IVdxWorkflowMgr and IVdxSerialNumbers; CreateUtility makes the
+// batch utilities of BatchObjects.h and the serial-number service (kind 11, SerialObjects.h),
+// GetDictionary and the user manager the objects of UserObjects.h, the workflow manager those of
+// WorkflowObjects.h. The file's version history, card enumerator and configuration list are the
+// objects of FileDetailObjects.h. Operations no add-in uses
 // (adding a single file, rename, move, delete, local copies by version, folder card values)
 // answer E_NOTIMPL. GetConfigurations answers "@" (the file's
 // own), the names seeded with VaultModel::SetConfigurations, then those its card values name.
@@ -85,13 +88,19 @@ class VaultObject : public CComObjectRootEx<CComMultiThreadModel>,
                     public Vault5Calls,
                     public VaultCalls,
                     public IVdxVariableMgr,
-                    public IVdxUserMgr {
+                    public IVdxUserMgr,
+                    public IVdxWorkflowMgr,
+                    public IVdxSerialNumbers,
+                    public ISupportErrorInfo {
   public:
     BEGIN_COM_MAP(VaultObject)
     COM_INTERFACE_ENTRY(IVdxVault5)
     COM_INTERFACE_ENTRY(IVdxVault)
     COM_INTERFACE_ENTRY(IVdxVariableMgr)
     COM_INTERFACE_ENTRY(IVdxUserMgr)
+    COM_INTERFACE_ENTRY(IVdxWorkflowMgr)
+    COM_INTERFACE_ENTRY(IVdxSerialNumbers)
+    COM_INTERFACE_ENTRY(ISupportErrorInfo)
     END_COM_MAP()
 
     void Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log);
@@ -125,6 +134,17 @@ class VaultObject : public CComObjectRootEx<CComMultiThreadModel>,
     STDMETHODIMP GetGroupNames(SAFEARRAY** names) override;
     STDMETHODIMP SendUserMessage(SAFEARRAY** userIds, BSTR subject, BSTR message, long fileId,
                                  long folderId) override;
+
+    // The workflow manager (WorkflowObjects.cpp).
+    STDMETHODIMP GetFirstWorkflowPosition(long* position) override;
+    STDMETHODIMP GetNextWorkflow(long* position, IVdxWorkflow** workflow) override;
+    STDMETHODIMP GetState(long stateId, IVdxState** state) override;
+
+    // The serial-number service, as the utility of kind 11 answers it (SerialObjects.cpp).
+    STDMETHODIMP GetGeneratorNames(SAFEARRAY** names) override;
+    STDMETHODIMP GetNextValue(BSTR generator, long window, BSTR text, long a, long b, long c, long d,
+                              IVdxSerialValue** value) override;
+    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
 
   private:
     std::shared_ptr<VaultModel> model_;
@@ -192,12 +212,16 @@ class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFil
     // The latest version's value: S_FALSE and VT_EMPTY when it holds none there,
     // kVdxUnknownVariable for a name that is no variable.
     STDMETHODIMP GetCardValue(BSTR variable, BSTR configuration, VARIANT* value) override;
-    // Not there yet.
-    STDMETHODIMP GetCurrentRevision(BSTR*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetCurrentState(IVdxState**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetVersionHistory(IVdxVersionHistory**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetCardEnumerator(BSTR, IVdxCardEnumerator**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetConfigurationList(VARIANT, IVdxStringList**) override { return E_NOTIMPL; }
+    // The latest version's own revision ("" when it has none), unlike GetLatestRevision.
+    STDMETHODIMP GetCurrentRevision(BSTR* revision) override;
+    // S_FALSE and null when the latest version has no workflow state.
+    STDMETHODIMP GetCurrentState(IVdxState** state) override;
+    STDMETHODIMP GetVersionHistory(IVdxVersionHistory** history) override;
+    // Reads the version that is latest now; `reserved` is not used.
+    STDMETHODIMP GetCardEnumerator(BSTR reserved, IVdxCardEnumerator** enumerator) override;
+    // VaultModel::ConfigurationList of the version: no "@", empty for a file without
+    // configurations.
+    STDMETHODIMP GetConfigurationList(VARIANT version, IVdxStringList** names) override;
 
   private:
     std::shared_ptr<VaultModel> model_;

@@ -14,6 +14,9 @@
 // and of the batch utilities need the client installed (ClientInstallation.h): their record info
 // comes from the registered type library.
 //
+// The client's operations that call an add-in's hooks (check-out, check-in, adds, state changes,
+// menu commands) are HostEvents.h.
+//
 // The client's local process, the listener on its notification pipe that the add-ins tell about
 // local copies, is LocalProcess.h (its knobs: a held mutex, no reply).
 #pragma once
@@ -43,7 +46,8 @@ class StandIn {
     VaultModel& Model() const { return *model_; }
     CallLog& Log() const { return *log_; }
 
-    // The vault object; it answers IVdxVault5, IVdxVault, IVdxVariableMgr and IVdxUserMgr.
+    // The vault object; it answers IVdxVault5, IVdxVault, IVdxVariableMgr, IVdxUserMgr,
+    // IVdxWorkflowMgr and IVdxSerialNumbers.
     HRESULT CreateVault(IVdxVault5** vault) const { return CreateVaultObject(model_, log_, vault); }
     HRESULT CreateCmdMgr(std::shared_ptr<CmdMgrState> state, IVdxCmdMgr** cmdMgr) const {
         return CreateCmdMgrObject(std::move(state), log_, cmdMgr);

@@ -13,7 +13,11 @@ const wchar_t kUsage[] =
     L"usage: vaultsim.exe --scenario <folder> [--dll <Velmora.dll>] [--cad <FERNCAD.EXE>]\n"
     L"  Seeds the vault of the scenario folder's scenario.ini, registers the CAD application, then\n"
     L"  launches and runs each of the scenario's tasks on its selection with the task add-in and\n"
-    L"  reports what it did.\n";
+    L"  reports what it did.\n"
+    L"usage: vaultsim.exe --scenario <folder with [events]> [--dll <Dispatch.dll>]\n"
+    L"  Seeds the vault and the dispatch add-in's actions, registers and describes the add-in, then\n"
+    L"  makes each event happen in the vault as the client does, calling the add-in's hooks, and\n"
+    L"  shows what the add-in answered and the files afterwards.\n";
 
 namespace {
 
@@ -57,16 +61,15 @@ bool Take(const std::wstring& name, const wchar_t* value, Options* options, std:
     return true;
 }
 
-bool CheckScenarioRun(Options* options, std::wstring* error) {
-    if (!options->hooks.empty() || options->text) {
+bool CheckScenarioRun(const Options& options, std::wstring* error) {
+    if (!options.hooks.empty() || options.text) {
         *error = L"--hook and --text do not go with --scenario";
         return false;
     }
-    if (!options->progId.empty() && !options->clsid.empty()) {
+    if (!options.progId.empty() && !options.clsid.empty()) {
         *error = L"give either --progid or --clsid";
         return false;
     }
-    if (options->progId.empty() && options->clsid.empty()) options->progId = kTaskAddInProgId;
     return true;
 }
 
@@ -102,7 +105,7 @@ bool ParseCommandLine(int argc, wchar_t** argv, Options* options, std::wstring* 
         }
         if (!Take(name, argv[++i], options, error)) return false;
     }
-    return options->scenario.empty() ? CheckHookRun(*options, error) : CheckScenarioRun(options, error);
+    return options->scenario.empty() ? CheckHookRun(*options, error) : CheckScenarioRun(*options, error);
 }
 
 }  // namespace vaultsim

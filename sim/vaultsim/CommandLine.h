@@ -5,7 +5,9 @@
 // --hook may be given several times; the hooks are called in that order. --text is the command
 // record's text of every hook call (the caption of the pressed button for hooks 41 and 45).
 // A scenario run takes the task add-in (ProgID Velmora.Velmora) and the CAD application
-// stand-in from beside vaultsim.exe or from the build tree it sits in, unless told otherwise.
+// stand-in from beside vaultsim.exe or from the build tree it sits in, unless told otherwise; a
+// scenario with [events] takes the dispatch add-in (ProgID Omvar.OmvarAddIn) and no CAD
+// application.
 #pragma once
 #include <optional>
 #include <string>
@@ -14,12 +16,13 @@
 namespace vaultsim {
 
 inline constexpr wchar_t kTaskAddInProgId[] = L"Velmora.Velmora";
+inline constexpr wchar_t kDispatchAddInProgId[] = L"Omvar.OmvarAddIn";
 
 struct Options {
     std::wstring scenario;  // the scenario folder; empty for a run of hooks
     std::wstring dll;       // empty in a scenario run: the task add-in of the build
     std::wstring cad;       // scenario runs only; empty: the CAD stand-in of the build
-    std::wstring progId;    // one of progId and clsid is set
+    std::wstring progId;    // one of progId and clsid is set (a scenario run: neither, for its add-in's)
     std::wstring clsid;
     std::optional<std::wstring> text;
     std::vector<long> hooks;

@@ -2,26 +2,54 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "ComPtr.h"
 
 namespace vaultsim {
 
+namespace {
+
+// The text in UTF-8, as terminals and the tests read it: the C runtime's own conversion of wide
+// output knows nothing beyond ASCII in its start-up locale, so "§" would come out as a stray byte.
+void WriteUtf8(FILE* stream, const wchar_t* format, va_list args) {
+    va_list counting;
+    va_copy(counting, args);
+    const int length = _vscwprintf(format, counting);
+    va_end(counting);
+    if (length <= 0) return;
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    _vsnwprintf(text.data(), text.size(), format, args);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+void WriteUtf8(FILE* stream, const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteUtf8(stream, format, args);
+    va_end(args);
+}
+
+}  // namespace
+
 void Say(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    vfwprintf(stdout, format, args);
+    WriteUtf8(stdout, format, args);
     va_end(args);
 }
 
 int Fail(int code, const wchar_t* format, ...) {
     fflush(stdout);  // what was printed before comes before the message
-    fwprintf(stderr, L"vaultsim: ");
+    WriteUtf8(stderr, L"vaultsim: ");
     va_list args;
     va_start(args, format);
-    vfwprintf(stderr, format, args);
+    WriteUtf8(stderr, format, args);
     va_end(args);
-    fwprintf(stderr, L"\n");
+    WriteUtf8(stderr, L"\n");
     return code;
 }
 

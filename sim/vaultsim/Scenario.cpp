@@ -5,24 +5,12 @@
 #include <cwctype>
 #include <optional>
 
+#include "DispatchSections.h"
 #include "Handles.h"
 #include "Output.h"
+#include "ScenarioText.h"
 
 namespace vaultsim {
-
-namespace {
-
-constexpr wchar_t kIniName[] = L"scenario.ini";
-constexpr wchar_t kFilesFolder[] = L"files";
-
-std::wstring Trim(const std::wstring& text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && iswspace(text[first])) ++first;
-    while (last > first && iswspace(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
-bool SameText(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
 
 HRESULT ReadWholeFile(const std::wstring& path, std::string* bytes) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -35,6 +23,11 @@ HRESULT ReadWholeFile(const std::wstring& path, std::string* bytes) {
         bytes->append(buffer, read);
     return S_OK;
 }
+
+namespace {
+
+constexpr wchar_t kIniName[] = L"scenario.ini";
+constexpr wchar_t kFilesFolder[] = L"files";
 
 std::wstring FromUtf8(std::string bytes) {
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
@@ -58,15 +51,6 @@ std::wstring WithCrLf(const std::wstring& text) {
     return result;
 }
 
-std::optional<long> Number(const std::wstring& text) {
-    if (text.empty()) return std::nullopt;
-    wchar_t* end = nullptr;
-    errno = 0;
-    long value = std::wcstol(text.c_str(), &end, 10);
-    if (*end != L'\0' || errno != 0) return std::nullopt;
-    return value;
-}
-
 std::optional<double> FloatingPoint(const std::wstring& text) {
     if (text.empty()) return std::nullopt;
     wchar_t* end = nullptr;
@@ -74,12 +58,6 @@ std::optional<double> FloatingPoint(const std::wstring& text) {
     double value = std::wcstod(text.c_str(), &end);
     if (*end != L'\0' || errno != 0) return std::nullopt;
     return value;
-}
-
-std::optional<bool> YesNo(const std::wstring& text) {
-    if (SameText(text, L"yes") || SameText(text, L"true")) return true;
-    if (SameText(text, L"no") || SameText(text, L"false")) return false;
-    return std::nullopt;
 }
 
 // "2024-03-15" as a VT_DATE.
@@ -153,13 +131,6 @@ std::optional<long> StatusRequestNamed(const std::wstring& word) {
     return std::nullopt;
 }
 
-// "word rest": the first word and the trimmed rest (empty when there is none).
-std::pair<std::wstring, std::wstring> FirstWord(const std::wstring& text) {
-    std::size_t blank = 0;
-    while (blank < text.size() && !iswspace(text[blank])) ++blank;
-    return {text.substr(0, blank), Trim(text.substr(blank))};
-}
-
 // What is checked once the whole file is read, with the line it came from.
 struct PendingCard {
     std::size_t file;
@@ -187,14 +158,15 @@ struct PendingSelection {
 
 class Parser {
   public:
-    Parser(const std::wstring& folder, Scenario* scenario) : folder_(folder), scenario_(*scenario) {}
+    Parser(const std::wstring& folder, Scenario* scenario)
+        : folder_(folder), scenario_(*scenario), dispatch_(folder, *scenario) {}
 
     bool Line(int number, const std::wstring& raw);
     bool Finish();
     const std::wstring& Error() const { return error_; }
 
   private:
-    enum class Section { None, Variables, Folders, File, Task, Selection, Status };
+    enum class Section { None, Variables, Folders, File, Task, Selection, Status, Dispatch };
 
     bool Fail(int line, const std::wstring& text) {
         error_ = std::wstring(kIniName) + L" line " + std::to_wstring(line) + L": " + text;
@@ -227,8 +199,11 @@ class Parser {
     const ScenarioFile* FileAt(const std::wstring& vaultPath) const;
     void AddFolder(const std::wstring& vaultPath);
 
+    bool FinishDispatch();
+
     const std::wstring folder_;
     Scenario& scenario_;
+    DispatchSections dispatch_;
     std::wstring error_;
     int line_ = 0;
     Section section_ = Section::None;
@@ -271,6 +246,10 @@ bool Parser::Line(int number, const std::wstring& raw) {
             return SelectionKey(key, value);
         case Section::Status:
             return StatusKey(key, value);
+        case Section::Dispatch: {
+            std::wstring problem;
+            return dispatch_.Line(key, value, hasValue, line_, &problem) || Fail(line_, problem);
+        }
     }
     return true;
 }
@@ -298,6 +277,13 @@ bool Parser::StartSection(const std::wstring& name) {
             if (section == Section::Task) StartTask();
             return true;
         }
+    }
+    bool known = false;
+    std::wstring problem;
+    if (!dispatch_.Start(name, line_, &known, &problem)) return Fail(line_, problem);
+    if (known) {
+        section_ = Section::Dispatch;
+        return true;
     }
     return Fail(line_, L"unknown section [" + name + L"]");
 }
@@ -346,6 +332,11 @@ bool Parser::FileKey(const std::wstring& key, const std::wstring& value) {
         std::optional<long> versions = Number(value);
         if (!versions || *versions < 1) return Fail(line_, L"versions needs a number from 1: " + value);
         file.versions = *versions;
+        return true;
+    }
+    if (SameText(key, L"state")) {
+        if (value.empty()) return Fail(line_, L"state needs the name of a workflow's state");
+        dispatch_.FileState(file_, value, line_);
         return true;
     }
     if (SameText(word, L"revision") || SameText(word, L"state")) return VersionFact(word, rest, value);
@@ -461,7 +452,15 @@ bool Parser::Finish() {
     for (const auto& [task, mapping] : cardMappings_)
         scenario_.tasks[task].values.push_back({L"FileCardData", _variant_t(mapping.c_str())});
     return ReadContents() && CollectFolders() && ConvertCards() && CheckReferences() && CheckVersionFacts() &&
-           CheckSelection();
+           CheckSelection() && FinishDispatch();
+}
+
+bool Parser::FinishDispatch() {
+    if (!scenario_.events.empty() && taskSectionSeen_)
+        return Fail(L"a scenario runs either its tasks or its [events], not both");
+    int line = 0;
+    std::wstring problem;
+    return dispatch_.Finish(&line, &problem) || Fail(line, problem);
 }
 
 bool Parser::ReadContents() {

@@ -51,6 +51,47 @@
  * to the first task. A scenario without a [task] section has one task with the stand-in's
  * defaults.
  *
+ * A scenario with [events] is one of the dispatch add-in instead: no task runs, and the events
+ * happen in the vault one after the other, as a person working in the client makes them.
+ *
+ *     [user Anna]                          another user of the vault
+ *     admin = yes                          whether the vault gives it administrative rights
+ *
+ *     [workflow Drawings]                  a workflow, its states and the transitions between them
+ *     state Work in progress
+ *     state Released
+ *     transition Work in progress -> Released
+ *
+ *     [serial Drawing numbers]             a serial-number generator
+ *     format = DWG-%04d                    what a value looks like
+ *     next = 1                             the number the next value is made of
+ *
+ *     [action Refuse check-out]            an action of the add-in, stored in the vault dictionary
+ *     description = text                   as the add-in's administration stores them
+ *     menu = Dispatch\Check documents      a menu command that runs it
+ *     on = before check-out                a vault event that runs it: before or after check-out,
+ *                                          check-in, undo check-out, state change or add (one of
+ *                                          the first three); one line each
+ *     state = Released                     a state change's new state (needed with state change)
+ *     path = %\Projects\%                  the path condition of its events, '%' any run of text
+ *     command = jump: <first> = <second> -> <label>
+ *                                          the commands in order. A jump tests = != > >= (with
+ *                                          "no case" at the end of the test to ignore case),
+ *                                          "<path> exists as file", "<path> exists in vault", or
+ *                                          is "always"; then: label: <name>, cancel: TRUE|FALSE,
+ *                                          for all documents, end for all documents, for all
+ *                                          configurations, end for all configurations
+ *
+ *     [events]                             in order; files and folders are vault paths, several
+ *     check out <file>, <file>             separated by ", "
+ *     check in <file>, <file> comment <text>   the comment is optional
+ *     undo check out <file>
+ *     add <name in files\> to <folder>     the file of files\ copied into the folder, then added
+ *     change state <file> to <state>
+ *     menu <menu text or command id> on <file or folder>, ...
+ *
+ * A file section's "state = <name>" puts its latest version into that state of a [workflow].
+ *
  * The loader checks everything it can before a vault exists: unknown sections and keys, numbers,
  * card values against their variable's type, references, selection entries and files that must
  * exist. Every problem is reported with the line it is on.
@@ -82,6 +123,7 @@ struct ScenarioFile {
     long versions = 1;
     std::map<long, std::wstring> revisions;  // by version
     std::map<long, std::wstring> states;
+    std::wstring workflowState;  // a state of a workflow for the latest version; empty: none
     std::vector<ScenarioCardValue> cards;
     std::vector<std::wstring> references;  // vault paths of declared files
 };
@@ -112,11 +154,71 @@ struct ScenarioTask {
     std::map<long, long> statusAnswers;  // status read number (from 1) -> status it finds
 };
 
+struct ScenarioUser {
+    std::wstring name;
+    bool administrator = false;
+};
+
+struct ScenarioWorkflow {
+    std::wstring name;
+    std::vector<std::wstring> states;
+    std::vector<std::pair<std::wstring, std::wstring>> transitions;  // from, to
+};
+
+struct ScenarioSerial {
+    std::wstring name;
+    std::wstring format;
+    long next = 1;
+};
+
+// One command of an action, by the type ids of the add-in's command record.
+struct ScenarioCommand {
+    unsigned type = 0;
+    std::wstring text;  // a label's name, a cancel's TRUE or FALSE
+    // A jump's test and target.
+    unsigned jumpOperator = 0;
+    std::wstring first, second, label;
+    bool noCase = false;
+};
+
+struct ScenarioAction {
+    std::wstring name;
+    std::wstring description;
+    std::wstring menu;        // empty: no menu command
+    unsigned activation = 0;  // the add-in's activation bits: 1 menu, 2 state change, 4 lock, 8 add
+    int lockKind = 0;         // 1 check-out, 2 check-in, 3 undo check-out
+    bool lockAfter = false, stateAfter = false, addAfter = false;
+    std::wstring state;  // a state change's new state
+    std::wstring path;   // every event's path condition
+    std::vector<ScenarioCommand> commands;
+    int line = 0;  // of its section
+};
+
+struct ScenarioEvent {
+    enum class Kind { CheckOut, CheckIn, UndoCheckOut, Add, ChangeState, Menu } kind = Kind::CheckOut;
+    std::wstring text;  // the line as written
+    int line = 0;
+    std::vector<std::wstring> paths;  // the vault paths of the files or menu items
+    std::wstring comment;             // check in
+    std::wstring source;              // add: the name in files\ ...
+    std::string content;              //      and its bytes
+    std::wstring folder;              //      and the vault folder it goes to
+    std::wstring state;               // change state
+    std::wstring menu;                // menu: the menu text, or empty with commandId
+    long commandId = 0;
+};
+
 struct Scenario {
     std::vector<ScenarioVariable> variables;
     std::vector<std::wstring> folders;  // every folder, explicit or holding a file; parents first
     std::vector<ScenarioFile> files;
     std::vector<ScenarioTask> tasks;  // in the order they run; at least one
+    // The dispatch add-in's scenario (runs when events is not empty).
+    std::vector<ScenarioUser> users;
+    std::vector<ScenarioWorkflow> workflows;
+    std::vector<ScenarioSerial> serials;
+    std::vector<ScenarioAction> actions;
+    std::vector<ScenarioEvent> events;
 };
 
 // Reads <folder>\scenario.ini and the files it names. False with *error set ("scenario.ini

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "AddIn.h"
+#include "ClientWindow.h"
 #include "Output.h"
 #include "Regsvr32.h"
 #include "RunReport.h"
@@ -46,37 +47,6 @@ class CadRegistration {
 
   private:
     std::wstring program_;
-};
-
-// The client's main window, hidden: the parent the hooks get for their dialogs and pages.
-class ClientWindow {
-  public:
-    ClientWindow() {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kClassName;
-        if (!RegisterClassExW(&windowClass)) return;
-        classRegistered_ = true;
-        window_ = CreateWindowExW(0, kClassName, L"Vault client", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
-    }
-    ClientWindow(const ClientWindow&) = delete;
-    ClientWindow& operator=(const ClientWindow&) = delete;
-    ~ClientWindow() {
-        if (window_) DestroyWindow(window_);
-        if (classRegistered_) UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
-    }
-
-    HWND Handle() const { return window_; }
-    // As the command record holds it: the handle's 32 bits, sign-extended when read back.
-    long RecordValue() const { return static_cast<long>(reinterpret_cast<LONG_PTR>(window_)); }
-
-  private:
-    static constexpr const wchar_t* kClassName = L"VaultSimClient";
-    bool classRegistered_ = false;
-    HWND window_ = nullptr;
 };
 
 // Progress comes while the run hook works: each line is shown at once.

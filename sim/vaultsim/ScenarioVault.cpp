@@ -1,5 +1,8 @@
 #include "ScenarioVault.h"
 
+#include <map>
+
+#include "DispatchActions.h"
 #include "VdxRecords.h"
 #include "vdx.h"
 
@@ -21,6 +24,7 @@ bool SeedFile(const ScenarioFile& file, standin::VaultModel& model, std::wstring
     }
     for (const auto& [version, revision] : file.revisions) model.SetRevision(fileId, version, revision);
     for (const auto& [version, state] : file.states) model.SetWorkflowState(fileId, version, state);
+    if (!file.workflowState.empty()) model.SetWorkflowState(fileId, 0, file.workflowState);
     for (const ScenarioCardValue& card : file.cards)
         model.SetCardValue(fileId, 0, card.variable, card.configuration, card.value);
     return true;
@@ -32,6 +36,55 @@ void SeedReferences(const ScenarioFile& file, standin::VaultModel& model) {
     for (const std::wstring& reference : file.references)
         ids.push_back(model.FileIdAt(LocalPath(model, reference)));
     model.SetReferences(model.FileIdAt(LocalPath(model, file.vaultPath)), 0, ids);
+}
+
+long StateIdIn(const std::map<std::wstring, long>& stateIds, const std::wstring& name) {
+    for (const auto& [state, id] : stateIds)
+        if (_wcsicmp(state.c_str(), name.c_str()) == 0) return id;
+    return 0;
+}
+
+// The scenario's states are unique within a workflow, case ignored, as the vault's are.
+bool SeedWorkflow(const ScenarioWorkflow& workflow, standin::VaultModel& model) {
+    const long workflowId = model.AddWorkflow(workflow.name);
+    if (workflowId == 0) return false;
+    std::map<std::wstring, long> stateIds;
+    for (const std::wstring& state : workflow.states) {
+        const long stateId = model.AddState(workflowId, state);
+        if (stateId == 0) return false;
+        stateIds[state] = stateId;
+    }
+    for (const auto& [from, to] : workflow.transitions)
+        if (!model.AddTransition(StateIdIn(stateIds, from), StateIdIn(stateIds, to))) return false;
+    return true;
+}
+
+// Before the files, so that their states are the workflows' states.
+bool SeedWorkflows(const Scenario& scenario, standin::VaultModel& model, std::wstring* error) {
+    for (const ScenarioWorkflow& workflow : scenario.workflows) {
+        if (!SeedWorkflow(workflow, model)) {
+            *error = L"the vault refused the workflow " + workflow.name;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SeedUsersAndSerials(const Scenario& scenario, standin::VaultModel& model, std::wstring* error) {
+    for (const ScenarioUser& user : scenario.users) {
+        const long userId = model.AddUser(user.name);
+        if (userId == 0 || !model.SetAdministrator(userId, user.administrator)) {
+            *error = L"the vault refused the user " + user.name;
+            return false;
+        }
+    }
+    for (const ScenarioSerial& serial : scenario.serials) {
+        if (!model.AddSerialGenerator(serial.name, serial.format, serial.next)) {
+            *error = L"the vault refused the serial-number generator " + serial.name;
+            return false;
+        }
+    }
+    return true;
 }
 
 HRESULT CopyText(const std::wstring& text, BSTR* out) {
@@ -69,6 +122,7 @@ std::wstring LocalPath(const standin::VaultModel& model, const std::wstring& vau
 bool SeedVault(const Scenario& scenario, standin::VaultModel& model, std::wstring* error) {
     for (const ScenarioVariable& variable : scenario.variables)
         model.AddVariable(variable.name, variable.type);
+    if (!SeedWorkflows(scenario, model, error)) return false;
     for (const std::wstring& folder : scenario.folders) {
         if (model.AddFolder(FolderIdOf(model, VaultParent(folder)), VaultName(folder)) == 0) {
             *error = L"the vault refused the folder " + folder;
@@ -78,7 +132,7 @@ bool SeedVault(const Scenario& scenario, standin::VaultModel& model, std::wstrin
     for (const ScenarioFile& file : scenario.files)
         if (!SeedFile(file, model, error)) return false;
     for (const ScenarioFile& file : scenario.files) SeedReferences(file, model);
-    return true;
+    return SeedUsersAndSerials(scenario, model, error) && StoreActions(scenario, model, error);
 }
 
 void SeedTask(const ScenarioTask& scenarioTask, standin::TaskInstanceState& task) {

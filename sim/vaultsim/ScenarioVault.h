@@ -12,9 +12,10 @@
 
 namespace vaultsim {
 
-// Card variables, folders, then files (content, versions, revisions, workflow states, card
-// values), then references, which may name files seeded after the referring one. False with
-// *error set when the model refuses something.
+// Card variables, workflows, folders, then files (content, versions, revisions, workflow states,
+// card values), then references, which may name files seeded after the referring one, then
+// users, serial-number generators and the dispatch add-in's actions (DispatchActions.h). False
+// with *error set when the model refuses something.
 bool SeedVault(const Scenario& scenario, standin::VaultModel& model, std::wstring* error);
 
 // The task's name and values.

@@ -8,6 +8,7 @@
 
 #include "AddIn.h"
 #include "ClientInstallation.h"
+#include "EventRun.h"
 #include "Output.h"
 #include "Scenario.h"
 #include "ScenarioRun.h"
@@ -56,18 +57,32 @@ std::wstring BuiltTaskAddIn() {
     return FirstFile({here + L"\\Velmora.dll", here + L"\\..\\..\\taskaddin\\core\\Velmora.dll"});
 }
 
+std::wstring BuiltDispatchAddIn() {
+    const std::wstring here = ProgramFolder();
+    return FirstFile({here + L"\\Dispatch.dll", here + L"\\..\\..\\dispatch\\Dispatch.dll"});
+}
+
 std::wstring BuiltCadApplication() {
     const std::wstring here = ProgramFolder();
     return FirstFile({here + L"\\FERNCAD.EXE", here + L"\\..\\ferncad\\FERNCAD.EXE"});
 }
 
-int FindDll(const Options& options, std::wstring* dll) {
-    *dll = options.dll.empty() ? BuiltTaskAddIn() : FirstFile({options.dll});
+// A dispatch scenario's run takes the dispatch add-in; every other the task add-in.
+int FindDll(const Options& options, bool dispatch, std::wstring* dll) {
+    *dll = !options.dll.empty() ? FirstFile({options.dll}) : dispatch ? BuiltDispatchAddIn() : BuiltTaskAddIn();
     if (!dll->empty()) return kSucceeded;
     if (options.dll.empty())
-        return Fail(kDllMissing,
-                    L"DLL not found: no Velmora.dll beside vaultsim.exe or in its build tree (give --dll)");
+        return Fail(kDllMissing, L"DLL not found: no %ls beside vaultsim.exe or in its build tree (give --dll)",
+                    dispatch ? L"Dispatch.dll" : L"Velmora.dll");
     return Fail(kDllMissing, L"DLL not found: %ls", options.dll.c_str());
+}
+
+// The scenario's own add-in unless the command line names a class.
+Options WithScenarioClass(const Options& options, bool dispatch) {
+    Options chosen = options;
+    if (!options.scenario.empty() && options.progId.empty() && options.clsid.empty())
+        chosen.progId = dispatch ? kDispatchAddInProgId : kTaskAddInProgId;
+    return chosen;
 }
 
 int FindCad(const Options& options, std::wstring* cad) {
@@ -110,17 +125,20 @@ int RunHooks(const Options& options, const std::wstring& dll, const std::wstring
 
 }  // namespace
 
-int Run(const Options& options) {
+int Run(const Options& commandLine) {
     Scenario scenario;
     std::wstring problem;
-    if (!options.scenario.empty() && !LoadScenario(FullPath(options.scenario), &scenario, &problem))
-        return Fail(kScenarioInvalid, L"scenario %ls: %ls", options.scenario.c_str(), problem.c_str());
+    if (!commandLine.scenario.empty() && !LoadScenario(FullPath(commandLine.scenario), &scenario, &problem))
+        return Fail(kScenarioInvalid, L"scenario %ls: %ls", commandLine.scenario.c_str(), problem.c_str());
+    const bool dispatch = !scenario.events.empty();
+    const Options options = WithScenarioClass(commandLine, dispatch);
+    const bool taskScenario = !options.scenario.empty() && !dispatch;
     std::wstring dll, cad;
-    int result = FindDll(options, &dll);
+    int result = FindDll(options, dispatch, &dll);
     if (result != kSucceeded) return result;
-    if (!options.scenario.empty() && !FillScriptResources(dll, &scenario, &problem))
+    if (taskScenario && !FillScriptResources(dll, &scenario, &problem))
         return Fail(kScriptResourceMissing, L"scenario %ls: %ls", options.scenario.c_str(), problem.c_str());
-    if (!options.scenario.empty()) result = FindCad(options, &cad);
+    if (taskScenario) result = FindCad(options, &cad);
     if (result != kSucceeded) return result;
 
     ComApartment apartment;
@@ -138,6 +156,7 @@ int Run(const Options& options) {
         return Fail(kSetupFailed, L"cannot install the vault client: %ls", HresultText(hr).c_str());
 
     if (options.scenario.empty()) return RunHooks(options, dll, vaultRoot);
+    if (dispatch) return RunEvents(options, scenario, dll, vaultRoot);
     return RunScenario(options, scenario, dll, cad, vaultRoot);
 }
 

@@ -15,6 +15,10 @@
 // 44) and run (hook 43) on its selection, with progress shown as it comes and a report of what
 // the task left in the vault.
 //
+// With --scenario of a scenario with [events] (EventRun.h): the dispatch add-in instead, no CAD
+// application; the scenario's vault and actions are seeded before the add-in is created, then
+// each event happens in the vault as the client makes it happen, calling the add-in's hooks.
+//
 // At the end the installation and the temporary folder are removed. The first failure stops the
 // run with a message on stderr and its exit code.
 #pragma once

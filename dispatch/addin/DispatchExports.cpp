@@ -1,0 +1,23 @@
+// The four COM server entry points of Dispatch.dll (exported through Dispatch.def). Each runs in
+// the add-in's own module state.
+#include "DispatchModule.h"
+
+STDAPI DllCanUnloadNow() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return _AtlModule.DllCanUnloadNow();
+}
+
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return _AtlModule.DllGetClassObject(rclsid, riid, ppv);
+}
+
+STDAPI DllRegisterServer() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return _AtlModule.DllRegisterServer(FALSE);
+}
+
+STDAPI DllUnregisterServer() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return _AtlModule.DllUnregisterServer(FALSE);
+}

@@ -1,0 +1,164 @@
+// The hook runners: which actions a lock, add or state-change event runs, and the cancel request
+// that before-event actions raise.
+#include <comdef.h>
+
+#include <memory>
+#include <vector>
+
+#include "OmvarAddIn.h"
+
+namespace {
+
+// Whether the condition matches any of the paths; none does for an empty list.
+bool AnyPathMatches(const CString& condition, const std::vector<CString>& paths, ActionData& context) {
+    for (const CString& path : paths)
+        if (COmvarAddIn::MatchPathCondition(condition, path, context)) return true;
+    return false;
+}
+
+// Runs one action chosen by a hook; a before-event takes up its cancel request.
+void RunForHook(Action& action, ActionData& context, bool after, bool* cancel) {
+    action.cancel = false;
+    context.action = &action;
+    action.Run(&context);
+    if (!after && action.cancel && cancel) *cancel = true;
+}
+
+// The context of one action of a state-change event, over the lists it owns. The flag list and
+// the selected-folder list stay empty.
+struct ActionGroup {
+    explicit ActionGroup(Action* action) {
+        context.files = &files;
+        context.selectedFolders = &selectedFolders;
+        context.action = action;
+    }
+    ActionGroup(const ActionGroup&) = delete;
+    ActionGroup& operator=(const ActionGroup&) = delete;
+
+    FileSelection files;
+    std::vector<long> selectedFolders;
+    ActionData context;
+};
+
+using ActionGroups = std::vector<std::unique_ptr<ActionGroup>>;
+
+// The group of the action, made and appended when there is none yet.
+ActionGroup& GetActionGroup(ActionGroups& groups, Action* action) {
+    for (auto& group : groups)
+        if (group->context.action == action) return *group;
+    groups.push_back(std::make_unique<ActionGroup>(action));
+    return *groups.back();
+}
+
+bool WantsStateChange(const Action& action, const StateActionData& element, bool after) {
+    return action.Has(Action::ActivationStateChange) && action.stateAfter == after &&
+           action.stateId == element.stateId;
+}
+
+void AddElement(ActionGroup& group, StateActionData& element) {
+    group.files.names.push_back(element.fileName);
+    group.files.fileIds.push_back(element.fileId);
+    group.files.folderIds.push_back(element.folderId);
+    group.context.parentWindow = element.context.parentWindow;
+    group.context.currentFolderId = element.context.currentFolderId;
+    group.context.vault = element.context.vault;
+}
+
+}  // namespace
+
+bool COmvarAddIn::RunLockHook(ActionList& actions, const std::vector<CString>& paths, ActionData& context,
+                              bool after, int lockKind, bool* cancel) {
+    if (cancel) *cancel = false;
+    bool ran = false;
+    for (auto& action : actions) {
+        if (!action->Has(Action::ActivationCheckOut) || action->lockAfter != after ||
+            action->lockKind != lockKind)
+            continue;
+        if (!AnyPathMatches(action->lockPathCondition, paths, context)) continue;
+        RunForHook(*action, context, after, cancel);
+        ran = true;
+    }
+    return ran;
+}
+
+bool COmvarAddIn::RunAddHook(ActionList& actions, const std::vector<CString>& paths, ActionData& context,
+                             bool after, bool* cancel) {
+    if (cancel) *cancel = false;
+    bool ran = false;
+    for (auto& action : actions) {
+        if (!action->Has(Action::ActivationAdd) || action->addAfter != after) continue;
+        if (!AnyPathMatches(action->addPathCondition, paths, context)) continue;
+        RunForHook(*action, context, after, cancel);
+        ran = true;
+    }
+    return ran;
+}
+
+bool COmvarAddIn::RunStateHook(ActionList& actions, std::vector<StateActionData*>& elements, bool after,
+                               bool* cancel) {
+    if (cancel) *cancel = false;
+    ActionGroups groups;
+    for (StateActionData* element : elements) {
+        if (!element) continue;
+        for (auto& action : actions) {
+            ActionGroup& group = GetActionGroup(groups, action.get());
+            if (!WantsStateChange(*action, *element, after)) continue;
+            if (!MatchPathCondition(action->statePathCondition, element->fullPath, element->context))
+                continue;
+            action->cancel = false;
+            AddElement(group, *element);
+        }
+    }
+
+    bool ran = false;
+    for (auto& group : groups) {
+        if (group->files.names.empty()) continue;
+        Action& action = *group->context.action;
+        group->context.beforeStateChange = !after;
+        group->context.ResetPositions();
+        action.Run(&group->context);
+        if (!after && action.cancel && cancel) *cancel = true;
+        ran = true;
+    }
+    return ran;
+}
+
+bool COmvarAddIn::MatchPathCondition(CString condition, CString path, ActionData& context) {
+    if (condition.IsEmpty()) return true;
+    if (!context.vault) return false;
+    _bstr_t rootText;
+    try {
+        if (FAILED(context.vault->GetRootFolderPath(rootText.GetAddress()))) return false;
+    } catch (const _com_error&) {
+        return false;
+    }
+    CString root(rootText.length() > 0 ? static_cast<const wchar_t*>(rootText) : L"");
+    condition.MakeLower();
+    path.MakeLower();
+    root.MakeLower();
+    if (path.Left(root.GetLength()) == root) path = path.Mid(root.GetLength());
+    if (condition.Left(root.GetLength()) == root) condition = condition.Mid(root.GetLength());
+
+    // "%" stands for any run of characters; each segment after one is tried at its first
+    // occurrence only, without backtracking.
+    while (true) {
+        int wildcard = condition.Find(L'%');
+        if (wildcard < 0) return condition.IsEmpty() || condition == path;
+        if (wildcard > 0) {
+            if (path.GetLength() < wildcard || !(path.Left(wildcard) == condition.Left(wildcard)))
+                return false;
+            path = path.Mid(wildcard);
+            condition = condition.Mid(wildcard);
+            continue;
+        }
+        int rest = 0;
+        while (rest < condition.GetLength() && condition[rest] == L'%') ++rest;
+        condition = condition.Mid(rest);
+        if (condition.IsEmpty()) return true;
+        int nextWildcard = condition.Find(L'%');
+        CString segment = nextWildcard < 0 ? condition : condition.Left(nextWildcard);
+        int at = path.Find(segment);
+        if (at < 0) return false;
+        path = path.Mid(at);
+    }
+}

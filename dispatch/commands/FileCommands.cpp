@@ -1,0 +1,82 @@
+#include "FileCommands.h"
+
+#include "CommandFields.h"
+#include "Texts.h"
+
+// --- CmdCopyFile
+
+CmdCopyFile::CmdCopyFile(Action* owner)
+    : Cmd(TypeCopyFile, owner, DispatchText(108, L"Copy file"), CString()) {}
+
+bool CmdCopyFile::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdCopyFile::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, source_, target_);
+}
+
+bool CmdCopyFile::Run(ActionData*) {
+    return false;  // the run comes later; until then the command does nothing
+}
+
+void CmdCopyFile::Set(const wchar_t* source, const wchar_t* target) {
+    source_ = source;
+    target_ = target;
+    SetText(BuildText());
+}
+
+// --- CmdDeleteFile
+
+CmdDeleteFile::CmdDeleteFile(Action* owner)
+    : Cmd(TypeDeleteFile, owner, DispatchText(23, L"Delete file"), DispatchText(24, L"Deletes a file")) {}
+
+bool CmdDeleteFile::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdDeleteFile::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, path_);
+    SerializeFlag(archive, fromVault_);
+}
+
+bool CmdDeleteFile::Run(ActionData*) {
+    return false;  // the run comes later; until then the command does nothing
+}
+
+void CmdDeleteFile::Set(const wchar_t* path, bool fromVault) {
+    path_ = path;
+    fromVault_ = fromVault;
+    SetText(BuildText());
+}
+
+CString CmdDeleteFile::BuildText() const {
+    CString text = DispatchText(25, L"DELETE ") + path_;
+    if (fromVault_) text += DispatchText(113, L" FROM_VAULT");
+    return text;
+}
+
+// --- CmdCreateFolder
+
+CmdCreateFolder::CmdCreateFolder(Action* owner)
+    : Cmd(TypeCreateFolder, owner, DispatchText(94, L"Create folder"), CString()) {}
+
+bool CmdCreateFolder::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdCreateFolder::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, path_);
+}
+
+bool CmdCreateFolder::Run(ActionData*) {
+    return false;  // the run comes later; until then the command does nothing
+}
+
+void CmdCreateFolder::Set(const wchar_t* path) {
+    path_ = path;
+    SetText(BuildText());
+}

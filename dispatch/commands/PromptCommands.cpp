@@ -1,0 +1,115 @@
+#include "PromptCommands.h"
+
+#include <utility>
+
+#include "Action.h"
+#include "ActionData.h"
+#include "CommandFields.h"
+#include "Texts.h"
+
+// --- CmdEditBox
+
+CmdEditBox::CmdEditBox(Action* owner)
+    : Cmd(TypeEditBox, owner, DispatchText(26, L"Edit box"), DispatchText(27, L"User defined editbox")) {}
+
+bool CmdEditBox::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdEditBox::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, prompt_, variableName_);
+}
+
+bool CmdEditBox::Run(ActionData*) {
+    return false;  // the run comes with the run-time dialogs
+}
+
+void CmdEditBox::Set(const wchar_t* variableName, const wchar_t* prompt) {
+    variableName_ = variableName;
+    prompt_ = prompt;
+    SetText(BuildText());
+}
+
+// --- CmdComboBox
+
+CmdComboBox::CmdComboBox(Action* owner)
+    : Cmd(TypeComboBox, owner, DispatchText(21, L"Combo Box"),
+          DispatchText(22, L"Multiple choice selection")) {}
+
+bool CmdComboBox::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdComboBox::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, prompt_, variableName_);
+    if (archive.IsLoading()) choices_.clear();
+    SerializeTextList(archive, choices_);
+}
+
+bool CmdComboBox::Run(ActionData*) {
+    return false;  // the run comes with the run-time dialogs
+}
+
+void CmdComboBox::Set(const wchar_t* variableName, const wchar_t* prompt, std::vector<CString> choices) {
+    variableName_ = variableName;
+    prompt_ = prompt;
+    choices_ = std::move(choices);
+    SetText(BuildText());
+}
+
+CString CmdComboBox::BuildText() const {
+    CString text = variableName_ + L" = ";
+    for (const CString& choice : choices_) text += choice + L" | ";
+    return text;
+}
+
+// --- CmdYesNoBox
+
+CmdYesNoBox::CmdYesNoBox(Action* owner)
+    : Cmd(TypeYesNoBox, owner, DispatchText(77, L"Yes-No MessageBox"), DispatchText(78, L"Yes-No options")) {}
+
+bool CmdYesNoBox::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdYesNoBox::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, prompt_, variableName_, yesValue_, noValue_);
+}
+
+bool CmdYesNoBox::Run(ActionData*) {
+    return false;  // the run comes with the run-time dialogs
+}
+
+void CmdYesNoBox::Set(const wchar_t* variableName, const wchar_t* prompt, const wchar_t* yesValue,
+                      const wchar_t* noValue) {
+    variableName_ = variableName;
+    prompt_ = prompt;
+    yesValue_ = yesValue;
+    noValue_ = noValue;
+    SetText(BuildText());
+}
+
+CString CmdYesNoBox::BuildText() const { return variableName_ + L" = " + yesValue_ + L" || " + noValue_; }
+
+// --- CmdCancel
+
+namespace {
+constexpr wchar_t kCancelOn[] = L"TRUE";
+constexpr wchar_t kCancelOff[] = L"FALSE";
+}  // namespace
+
+CmdCancel::CmdCancel(Action* owner)
+    : Cmd(TypeCancel, owner, DispatchText(139, L"Cancel Tavorin Command"), CString()) {}
+
+bool CmdCancel::Edit(HWND) {
+    SetText(GetText() == kCancelOn ? kCancelOff : kCancelOn);
+    return true;
+}
+
+bool CmdCancel::Run(ActionData* context) {
+    if (context && context->action) context->action->cancel = GetText() == kCancelOn;
+    return true;
+}

@@ -1,0 +1,129 @@
+#include "VaultFileCommands.h"
+
+#include "CommandFields.h"
+#include "Texts.h"
+
+// --- CmdGetFile
+
+CmdGetFile::CmdGetFile(Action* owner) : Cmd(TypeGetFile, owner, DispatchText(140, L"Get file"), CString()) {}
+
+bool CmdGetFile::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdGetFile::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, path_);
+    SerializeFlag(archive, refreshOlder_);
+}
+
+bool CmdGetFile::Run(ActionData*) {
+    return false;  // the run comes later; until then the command does nothing
+}
+
+void CmdGetFile::Set(const wchar_t* path, bool refreshOlder) {
+    path_ = path;
+    refreshOlder_ = refreshOlder;
+    SetText(BuildText());
+}
+
+// --- CmdLockFile
+
+CmdLockFile::CmdLockFile(Action* owner)
+    : Cmd(TypeLockFile, owner, DispatchText(103, L"Check out file"), CString()) {}
+
+bool CmdLockFile::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdLockFile::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, path_);
+}
+
+bool CmdLockFile::Run(ActionData*) {
+    return false;  // the run comes later; until then the command does nothing
+}
+
+void CmdLockFile::Set(const wchar_t* path) {
+    path_ = path;
+    SetText(BuildText());
+}
+
+// --- CmdMoveFile
+
+CmdMoveFile::CmdMoveFile(Action* owner)
+    : Cmd(TypeMoveFile, owner, DispatchText(98, L"Move file"), CString()) {}
+
+bool CmdMoveFile::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdMoveFile::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, source_, target_);
+}
+
+bool CmdMoveFile::Run(ActionData*) {
+    return false;  // the run comes later; until then the command does nothing
+}
+
+void CmdMoveFile::Set(const wchar_t* source, const wchar_t* target) {
+    source_ = source;
+    target_ = target;
+    SetText(BuildText());
+}
+
+// --- CmdMoveFolder
+
+CmdMoveFolder::CmdMoveFolder(Action* owner)
+    : Cmd(TypeMoveFolder, owner, DispatchText(96, L"Move folder"), CString()) {}
+
+bool CmdMoveFolder::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdMoveFolder::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, source_, target_);
+}
+
+bool CmdMoveFolder::Run(ActionData*) {
+    return false;  // the run comes later; until then the command does nothing
+}
+
+void CmdMoveFolder::Set(const wchar_t* source, const wchar_t* target) {
+    source_ = source;
+    target_ = target;
+    SetText(BuildText());
+}
+
+// --- CmdUnlockFile
+
+CmdUnlockFile::CmdUnlockFile(Action* owner)
+    : Cmd(TypeUnlockFile, owner, DispatchText(106, L"Check in file"), CString()) {}
+
+bool CmdUnlockFile::Edit(HWND) {
+    return false;  // the editor comes with the command editors
+}
+
+void CmdUnlockFile::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, file_, comment_);
+    if (archive.IsStoring() || loadedVersion_ >= kFirstVersionWithOverwrite) {
+        SerializeFlag(archive, overwrite_);
+    } else {
+        overwrite_ = false;
+    }
+}
+
+bool CmdUnlockFile::Run(ActionData*) {
+    return false;  // the run comes later; until then the command does nothing
+}
+
+void CmdUnlockFile::Set(const wchar_t* file, const wchar_t* comment, bool overwrite) {
+    file_ = file;
+    comment_ = comment;
+    overwrite_ = overwrite;
+    SetText(BuildText());
+}

@@ -1,0 +1,390 @@
+#include <comutil.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "Action.h"
+#include "ActionData.h"
+#include "MessageBoxes.h"
+#include "TempFolder.h"
+#include "VarHandler.h"
+#include "VaultErrorText.h"
+#include "VaultStandIn.h"
+
+namespace {
+
+using standin::VaultModel;
+
+std::wstring Str(const CString& text) { return static_cast<const wchar_t*>(text); }
+
+DATE MakeDate(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
+    SYSTEMTIME time{year, month, 0, day, hour, minute, second, 0};
+    DATE date = 0;
+    SystemTimeToVariantTime(&time, &date);
+    return date;
+}
+
+struct ExpansionCase {
+    const wchar_t* text;
+    std::wstring expected;
+};
+
+// A vault with one selected file "Bracket.prt" (three versions, revision, state, card values)
+// in the folder "Parts", and the current folder "Out"; an action whose variables the tests add.
+class Expansion : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.created());
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        client = std::make_unique<standin::StandIn>(temp.path());
+        VaultModel& model = client->Model();
+        partsId = model.AddFolder(VaultModel::kRootFolderId, L"Parts");
+        outId = model.AddFolder(VaultModel::kRootFolderId, L"Out");
+        fileId = model.AddFile(partsId, L"Bracket.prt");
+        const long bob = model.AddUser(L"Bob");
+        ASSERT_NE(model.AddVersion(fileId, "v2", bob, MakeDate(2023, 1, 2, 3, 4, 5)), 0);
+        ASSERT_NE(model.AddVersion(fileId, "v3", bob, MakeDate(2024, 3, 15, 9, 5, 7)), 0);
+        model.SetRevision(fileId, 3, L"B");
+        model.SetWorkflowState(fileId, 3, L"Approved");
+        model.SetCardValue(fileId, 3, L"Title", L"", _variant_t(L"Bracket"));
+        model.SetCardValue(fileId, 3, L"Title", L"Default", _variant_t(L"Bracket, default"));
+        model.SetCardValue(fileId, 3, L"Count", L"", _variant_t(42L));
+        model.SetCardValue(fileId, 3, L"Weight", L"", _variant_t(1200000.0));
+        model.SetCardValue(fileId, 3, L"Flag", L"", _variant_t(true));
+        model.SetCardValue(fileId, 3, L"Blank", L"", _variant_t());
+        model.SetCardValue(fileId, 3, L" of ", L"", _variant_t(L"half"));
+        model.SetCardValue(fileId, 3, L"Note", L"", _variant_t(L"R&D %NameOfSelectedFile%"));
+        _variant_t checked;
+        checked.vt = VT_DATE;
+        checked.date = MakeDate(2024, 3, 15, 9, 5, 7);
+        model.SetCardValue(fileId, 3, L"Checked", L"", checked);
+        ASSERT_EQ(client->CreateVault(&vault), S_OK);
+
+        files.Append(L"Bracket.prt", fileId, true, partsId);
+        context.files = &files;
+        context.ResetPositions();
+        context.vault = vault;
+        context.currentFolderId = outId;
+        context.action = &action;
+    }
+    void TearDown() override {
+        context.vault = nullptr;
+        vault = nullptr;
+        client.reset();
+        CoUninitialize();
+    }
+
+    Variable& AddVariable(const wchar_t* name, unsigned type, const wchar_t* value = L"",
+                          const wchar_t* extra = L"") {
+        auto variable = std::make_unique<Variable>();
+        variable->SetName(name);
+        variable->SetType(type);
+        variable->SetValue(value);
+        variable->SetExtra(extra);
+        action.Variables().push_back(std::move(variable));
+        return *action.Variables().back();
+    }
+
+    std::wstring Expand(const wchar_t* text, bool doubleAmpersands = false) {
+        VarHandler handler(&context);
+        return Str(handler.ExpandString(text, doubleAmpersands));
+    }
+
+    void ExpectAll(const std::initializer_list<ExpansionCase>& cases) {
+        for (const auto& c : cases) EXPECT_EQ(Expand(c.text), c.expected) << "text " << c.text;
+    }
+
+    std::wstring FolderPath(long id) const { return client->Model().Folder(id)->localPath; }
+
+    std::wstring TimeText(long version) const {
+        SYSTEMTIME time{};
+        VariantTimeToSystemTime(client->Model().FileVersion(fileId, version)->date, &time);
+        wchar_t text[32];
+        swprintf(text, 32, L"%d%02d%02d %02d:%02d:%02d", time.wYear, time.wMonth, time.wDay, time.wHour,
+                 time.wMinute, time.wSecond);
+        return text;
+    }
+
+    standin::TempFolder temp;
+    std::unique_ptr<standin::StandIn> client;
+    ComPtr<IVdxVault5> vault;
+    long partsId = 0;
+    long outId = 0;
+    long fileId = 0;
+    Action action;
+    FileSelection files;
+    ActionData context;
+};
+
+TEST_F(Expansion, PredefinedNamesReadTheSelectedFileFolderAndVault) {
+    ExpectAll({
+        {L"%NameOfSelectedFile%", L"Bracket.prt"},
+        {L"%PathToSelectedFile%", FolderPath(partsId) + L"\\Bracket.prt"},
+        {L"%DirOfSelectedFile%", FolderPath(partsId)},
+        {L"%CurrentFolderPath%", FolderPath(outId)},
+        {L"%NameOfCurrentFolder%", L"Out"},
+        {L"%RootFolderPath%", client->Model().RootPath()},
+        {L"%NameOfCurrentVault%", client->Model().Name()},
+        {L"%NameOfLoggedInUser%", client->Model().UserName()},
+        {L"%CurrentVersionOfFile%", L"3"},
+        {L"%CurrentRevisionOfFile%", L"B"},
+        {L"%SelectedFileCurrentWorkflowState%", L"Approved"},
+        {L"%NameOfUserCreatedFile%", client->Model().UserName()},
+        {L"%TimeFileModified%", L"20240315 09:05:07"},
+        {L"%TimeFileCreated%", TimeText(1)},
+        {L"%CurrentConfig%", L""},
+        {L"v%CurrentVersionOfFile%-%CurrentRevisionOfFile%.pdf", L"v3-B.pdf"},
+    });
+    context.currentConfiguration = L"Default";
+    ExpectAll({{L"%CurrentConfig%", L"Default"}, {L"%Title%", L"Bracket, default"}});
+}
+
+TEST_F(Expansion, CardValuesAreTurnedIntoTextByTheirType) {
+    wchar_t dateText[64] = {};
+    {
+        _bstr_t text;
+        ASSERT_EQ(
+            VarBstrFromDate(MakeDate(2024, 3, 15, 9, 5, 7), 0, LOCALE_NOUSEROVERRIDE, text.GetAddress()),
+            S_OK);
+        wcsncpy(dateText, text, 63);
+    }
+    ExpectAll({
+        {L"%Title%", L"Bracket"},
+        {L"%Count%", L"42"},
+        {L"%Weight%", L"1.2e+06"},
+        {L"%Flag%", L"Unknown format"},
+        {L"%Blank%", L""},
+        {L"%Checked%", dateText},
+        {L"%Unknown variable%", L"N/A"},
+        {L"%serialnumber(Drawings)%", L"N/A"},  // not a serial-number reference: a card name
+    });
+    EXPECT_TRUE(client->Log().CallsTo(L"IVdxSerialNumbers::GetNextValue").empty());
+}
+
+TEST_F(Expansion, PercentPairsPairFromLeftToRight) {
+    ExpectAll({
+        {L"100%%", L"100%"},
+        {L"%%NameOfSelectedFile%%", L"%NameOfSelectedFile%"},
+        {L"%%%%", L"%%"},
+        {L"50% of %Name%", L"50halfName%"},  // the token "% of %" names a card variable
+        {L"a%b", L"a%b"},
+        {L"%NameOfSelectedFile%-%NameOfSelectedFile%", L"Bracket.prt-Bracket.prt"},
+        {L"Left(%Title%, 3)", L"Bra"},
+    });
+    const std::time_t now = std::time(nullptr);
+    EXPECT_EQ(Expand(L"CurrentTime(%%Y)"), std::to_wstring(1900 + std::localtime(&now)->tm_year));
+}
+
+TEST_F(Expansion, ValuesFromOutsideGoInLiterally) {
+    SetEnvironmentVariableW(L"DVARS_LITERAL", L"%NameOfSelectedFile% 100%%");
+    AddVariable(L"Answer", Variable::VarTypeRuntimeVariable, L"%NameOfSelectedFile%");
+    AddVariable(L"Cut", Variable::VarTypeRuntimeVariable, L"Left(abcdef, 2)");
+    AddVariable(L"Env", Variable::VarTypeEnvironmentVariable, L"DVARS_LITERAL");
+    files.names[0] = L"a%Title%b%%.prt";
+    ExpectAll({
+        {L"%Answer%", L"%NameOfSelectedFile%"},
+        {L"%Cut%", L"ab"},  // the text's own function step still sees the value
+        {L"%Env%", L"%NameOfSelectedFile% 100%%"},
+        {L"%Note%", L"R&D %NameOfSelectedFile%"},
+        {L"%NameOfSelectedFile% %Title% 5%%", L"a%Title%b%%.prt Bracket 5%"},
+    });
+    SetEnvironmentVariableW(L"DVARS_LITERAL", nullptr);
+}
+
+TEST_F(Expansion, ActionVariablesGiveTheValueOfTheirType) {
+    SetEnvironmentVariableW(L"DVARS_HOME", L"C:\\home");
+    AddVariable(L"Project", Variable::VarTypeStaticString, L"P-%CurrentVersionOfFile%-Left(%Title%, 2)");
+    AddVariable(L"Heading", Variable::VarTypeDatacardVariable, L"Title");
+    AddVariable(L"DefaultHeading", Variable::VarTypeDatacardVariable, L"Title", L"Default");
+    AddVariable(L"EnvName", Variable::VarTypeStaticString, L"DVARS_HOME");
+    AddVariable(L"Home", Variable::VarTypeEnvironmentVariable, L"%EnvName%");
+    AddVariable(L"NoSuchEnv", Variable::VarTypeEnvironmentVariable, L"DVARS_NOT_SET");
+    AddVariable(L"Version", Variable::VarTypeCurrentVersion);
+    AddVariable(L"Folder", Variable::VarTypeNameOfCurrentFolder);
+    AddVariable(L"Untyped", 0);                                              // not in the table
+    AddVariable(L"NameOfSelectedFile", 7);                                   // likewise: a card name
+    AddVariable(L"CurrentConfig", Variable::VarTypeNone);                    // falls through
+    AddVariable(L"CurrentConfig", Variable::VarTypeStaticString, L"never");  // hidden by the 119
+    AddVariable(L"Title", Variable::VarTypeNone);
+    ExpectAll({
+        {L"%Project%", L"P-3-Br"},
+        {L"%Heading%", L"Bracket"},
+        {L"%DefaultHeading%", L"Bracket, default"},
+        {L"%Home%", L"C:\\home"},
+        {L"%NoSuchEnv%", L"N/A"},
+        {L"%Version%", L"3"},
+        {L"%Folder%", L"Out"},
+        {L"%Untyped%", L"N/A"},
+        {L"%NameOfSelectedFile%", L"N/A"},
+        {L"%CurrentConfig%", L""},
+        {L"%Title%", L"Bracket"},
+    });
+    VarHandler handler(&context);
+    EXPECT_EQ(Str(handler.EvaluateVariable(L"%Project%")), L"P-%CurrentVersionOfFile%-Left(%Title%, 2)");
+    SetEnvironmentVariableW(L"DVARS_HOME", nullptr);
+}
+
+TEST_F(Expansion, AmpersandsOfValuesAreDoubledOnceWhenAsked) {
+    AddVariable(L"Dept", Variable::VarTypeRuntimeVariable, L"R&D");
+    AddVariable(L"Full", Variable::VarTypeStaticString, L"%Dept% x&y");
+    EXPECT_EQ(Expand(L"A&B %Dept%", true), L"A&B R&&D");
+    EXPECT_EQ(Expand(L"%Full%", true), L"R&&D x&&y");
+    EXPECT_EQ(Expand(L"A&B %Dept% %Full%", false), L"A&B R&D R&D x&y");
+}
+
+TEST_F(Expansion, StaticTextsExpandUpToTheDepthLimitAndLoopsEnd) {
+    AddVariable(L"Self", Variable::VarTypeStaticString, L"x%Self%");
+    AddVariable(L"A", Variable::VarTypeStaticString, L"a%B%");
+    AddVariable(L"B", Variable::VarTypeStaticString, L"b%A%");
+    AddVariable(L"Wide", Variable::VarTypeStaticString, L"%Wide%%Wide%%Wide%%Wide%%Wide%%Wide%");
+    AddVariable(L"EnvLoop", Variable::VarTypeEnvironmentVariable, L"%EnvLoop%");
+    const std::wstring tooDeep = VarHandler::kTooDeep;
+    ExpectAll({
+        {L"%Self%", L"x" + tooDeep},
+        {L"%A%", L"ab" + tooDeep},
+        {L"%Wide%", tooDeep + tooDeep + tooDeep + tooDeep + tooDeep + tooDeep},
+        {L"%EnvLoop%", tooDeep},
+    });
+}
+
+TEST_F(Expansion, AChainOfStaticTextsEndsAtTheDepthLimit) {
+    for (int length : {VarHandler::kMaxDepth, VarHandler::kMaxDepth + 1}) {
+        action.Variables().clear();
+        for (int i = 0; i < length; ++i) {
+            const std::wstring name = L"V" + std::to_wstring(i);
+            const std::wstring value = i + 1 < length ? L"%V" + std::to_wstring(i + 1) + L"%" : L"end";
+            AddVariable(name.c_str(), Variable::VarTypeStaticString, value.c_str());
+        }
+        EXPECT_EQ(Expand(L"%V0%"), length <= VarHandler::kMaxDepth ? L"end" : VarHandler::kTooDeep)
+            << "chain of " << length;
+    }
+}
+
+TEST_F(Expansion, WithoutASelectedFileFileValuesAreNotAvailable) {
+    files = FileSelection();
+    context.ResetPositions();
+    ExpectAll({
+        {L"%CurrentVersionOfFile%", L"N/A"},
+        {L"%Title%", L"N/A"},
+        {L"%NameOfSelectedFile%", L"N/A"},
+        {L"%TimeFileModified%", L"N/A"},
+        {L"%DirOfSelectedFile%", L"N/A"},
+        {L"%CurrentConfig%", L""},
+        {L"%NameOfCurrentFolder%", L"Out"},
+    });
+}
+
+TEST_F(Expansion, FailingVaultCallsGiveTheirFixedTexts) {
+    standin::CallLog& log = client->Log();
+    log.Fail(L"IVdxVault5::GetName", E_FAIL);
+    log.Fail(L"IVdxFile::GetCurrentState", E_FAIL);
+    ExpectAll({
+        {L"%NameOfCurrentVault%", L""},
+        {L"%SelectedFileCurrentWorkflowState%", L"N/A"},
+    });
+    log.ClearFaults();
+    log.Fail(L"IVdxVault5::GetObjectById", E_FAIL);
+    ExpectAll({{L"%CurrentFolderPath%", L"N/A"}, {L"%Title%", L"N/A"}, {L"%CurrentRevisionOfFile%", L"N/A"}});
+}
+
+TEST_F(Expansion, CardReadsOfOneFileAskTheVaultForItOnce) {
+    client->Log().Clear();
+    EXPECT_EQ(Expand(L"%Title% %Count% %Weight%"), L"Bracket 42 1.2e+06");
+    EXPECT_EQ(client->Log().CallsTo(L"IVdxVault5::GetObjectById").size(), 1u);
+    EXPECT_EQ(client->Log().CallsTo(L"IVdxFile::GetCardEnumerator").size(), 3u);
+}
+
+TEST_F(Expansion, SetVariableGivesTheValueToTheFirstOfThatExactName) {
+    Variable& first = AddVariable(L"Answer", Variable::VarTypeRuntimeVariable, L"old");
+    Variable& second = AddVariable(L"Answer", Variable::VarTypeRuntimeVariable, L"old");
+    Variable& path = AddVariable(L"Path", Variable::VarTypeRegistryVariable, L"old");
+    VarHandler handler(&context);
+    handler.SetVariable(L"answer", L"lower");
+    EXPECT_EQ(Str(first.GetValue()), L"old");
+    handler.SetVariable(L"Answer", L"new");
+    handler.SetVariable(L"Path", L"HKLM\\x");
+    EXPECT_EQ(Str(first.GetValue()), L"new");
+    EXPECT_EQ(Str(second.GetValue()), L"old");
+    EXPECT_EQ(Str(path.GetValue()), L"HKLM\\x");
+    EXPECT_EQ(Expand(L"%Answer% %Path%"), L"new N/A");
+}
+
+// ---- serial numbers
+
+class SerialNumbers : public Expansion {
+  protected:
+    void SetUp() override {
+        Expansion::SetUp();
+        ASSERT_TRUE(client->Model().AddSerialGenerator(L"Drawings", L"DWG-%04d", 1));
+        ASSERT_TRUE(client->Model().AddSerialGenerator(L"Drawing", L"D-%d", 7));
+    }
+    std::size_t Draws() const { return client->Log().CallsTo(L"IVdxSerialNumbers::GetNextValue").size(); }
+};
+
+TEST_F(SerialNumbers, ReuseGivesTheValueDrawnEarlierInTheRun) {
+    EXPECT_EQ(Expand(L"%SerialNumber(Drawings)%"), L"DWG-0001");
+    EXPECT_EQ(Expand(L"%ReuseSerialNumber(Drawings)%"), L"DWG-0001");  // a later command
+    EXPECT_EQ(Expand(L"%SerialNumber(Drawings)%"), L"DWG-0002");
+    EXPECT_EQ(Expand(L"%ReuseSerialNumber(Drawings)%"), L"DWG-0002");
+    EXPECT_EQ(Str(context.serialNumbers[L"Drawings"]), L"DWG-0002");
+    EXPECT_EQ(Draws(), 2u);
+
+    context.serialNumbers.clear();  // a new action run
+    EXPECT_EQ(Expand(L"%ReuseSerialNumber(Drawings)%"), L"DWG-0003");
+}
+
+TEST_F(SerialNumbers, ATokenTwiceInOneTextKeepsTheFirstValueAndDrawsTwice) {
+    EXPECT_EQ(Expand(L"%SerialNumber(Drawings)% %SerialNumber(Drawings)%"), L"DWG-0001 DWG-0001");
+    EXPECT_EQ(Draws(), 2u);
+    EXPECT_EQ(Str(context.serialNumbers[L"Drawings"]), L"DWG-0002");
+}
+
+TEST_F(SerialNumbers, AVariableOfTheSerialTypesNamesItsGenerator) {
+    AddVariable(L"Drawings", Variable::VarTypeSerialNumber);
+    AddVariable(L"Part(Drawings)", Variable::VarTypeSerialNumber);
+    AddVariable(L"Again(Drawings)", Variable::VarTypeReuseSerialNumber);
+    EXPECT_EQ(Expand(L"%Drawings%"), L"D-7");
+    EXPECT_EQ(Expand(L"%Part(Drawings)%"), L"DWG-0001");
+    EXPECT_EQ(Expand(L"%Again(Drawings)%"), L"DWG-0001");
+}
+
+TEST_F(SerialNumbers, AFailedDrawShowsTheCauseAndReadsNotAvailable) {
+    dispatchtest::MessageBoxes boxes;
+    ASSERT_TRUE(boxes.Installed());
+    EXPECT_EQ(Expand(L"[%SerialNumber(Unknown)%]"), L"[N/A]");
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Summary();
+    const std::wstring text = boxes.Boxes()[0].text;
+    const std::wstring start = L"Error re-naming file with serial number Unknown\nCause: ";
+    EXPECT_EQ(text.substr(0, start.size()), start) << text;
+    EXPECT_GT(text.size(), start.size()) << text;
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"Dispatch");
+}
+
+TEST_F(SerialNumbers, AFailedDrawKeepsTheValuesDrawnBefore) {
+    dispatchtest::MessageBoxes boxes;
+    client->Log().Fail(L"IVdxSerialNumbers::GetNextValue", E_FAIL);
+    context.serialNumbers[L"Drawing"] = L"kept";
+    EXPECT_EQ(Expand(L"%ReuseSerialNumber(Drawing)%"), L"kept");
+    EXPECT_EQ(Expand(L"%SerialNumber(Drawings)%"), L"N/A");
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Summary();
+    EXPECT_EQ(Str(context.serialNumbers[L"Drawing"]), L"kept");
+    EXPECT_EQ(context.serialNumbers.count(L"Drawings"), 0u);
+}
+
+// ---- error texts
+
+TEST_F(Expansion, VaultErrorTextPrefersTheVaultsDescription) {
+    EXPECT_EQ(Str(GetVaultErrorText(E_FAIL)), L"0x80004005");
+    _bstr_t name, description;
+    ASSERT_EQ(vault->GetErrorNameAndDescription(E_ACCESSDENIED, name.GetAddress(), description.GetAddress()),
+              S_OK);
+    ASSERT_GT(description.length(), 0u);
+    EXPECT_EQ(Str(GetVaultErrorText(E_ACCESSDENIED, vault)), static_cast<const wchar_t*>(description));
+    client->Log().Fail(L"IVdxVault5::GetErrorNameAndDescription", E_FAIL);
+    EXPECT_EQ(Str(GetVaultErrorText(static_cast<HRESULT>(0x80040203), vault)), L"0x80040203");
+}
+
+}  // namespace

@@ -1,0 +1,513 @@
+#include "VarHandler.h"
+
+#include <comutil.h>
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "OmvarRegistry.h"
+#include "Texts.h"
+#include "VaultErrorText.h"
+
+namespace {
+
+constexpr long kFileKind = 1;
+constexpr long kFolderKind = 2;
+constexpr wchar_t kUnknownFormat[] = L"Unknown format";
+constexpr wchar_t kBadDate[] = L"Could not convert date type";
+constexpr wchar_t kSerialPrefix[] = L"SerialNumber(";
+constexpr wchar_t kReuseSerialPrefix[] = L"ReuseSerialNumber(";
+
+template <class Interface>
+ComPtr<Interface> Query(IUnknown* object) {
+    ComPtr<Interface> result;
+    if (!object || FAILED(object->QueryInterface(IidOf<Interface>(), reinterpret_cast<void**>(&result))))
+        return nullptr;
+    return result;
+}
+
+CString Text(const _bstr_t& text) { return CString(static_cast<const wchar_t*>(text)); }
+
+CString Decimal(long value) {
+    CString text;
+    text.Format(L"%ld", value);
+    return text;
+}
+
+// %g: six significant digits, the exponent with at least two digits.
+CString GeneralNumber(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    CString text;
+    for (const char* p = buffer; p != result.ptr; ++p) text += static_cast<wchar_t>(*p);
+    return text;
+}
+
+CString CardValueText(const VARIANT& value) {
+    switch (value.vt) {
+        case VT_EMPTY:
+            return CString();
+        case VT_I4:
+            return Decimal(value.lVal);
+        case VT_INT:
+            return Decimal(value.intVal);
+        case VT_R8:
+            return GeneralNumber(value.dblVal);
+        case VT_DATE: {
+            _bstr_t text;
+            if (FAILED(VarBstrFromDate(value.date, 0, LOCALE_NOUSEROVERRIDE, text.GetAddress())))
+                return kBadDate;
+            return Text(text);
+        }
+        case VT_BSTR:
+            return CString(value.bstrVal);
+        default:
+            return kUnknownFormat;
+    }
+}
+
+// A version's date as the year, month and day without separators, a blank, then hh:mm:ss.
+CString VersionTimeText(const VARIANT& date) {
+    _variant_t converted;
+    if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(&date), 0, VT_DATE)))
+        return VarHandler::kNotAvailable;
+    SYSTEMTIME time{};
+    if (!VariantTimeToSystemTime(converted.date, &time)) return VarHandler::kNotAvailable;
+    CString text;
+    text.Format(L"%d%02d%02d %02d:%02d:%02d", time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
+                time.wSecond);
+    return text;
+}
+
+CString VersionDate(IVdxVersion* version) {
+    _variant_t date;
+    if (!version || FAILED(version->GetDate(&date))) return VarHandler::kNotAvailable;
+    return VersionTimeText(date);
+}
+
+ComPtr<IVdxVersion> FirstVersion(IVdxFile* file) {
+    ComPtr<IVdxVersionHistory> history;
+    if (!file || FAILED(file->GetVersionHistory(&history)) || !history) return nullptr;
+    long position = 0;
+    if (FAILED(history->GetFirstVersionPosition(&position)) || position == 0) return nullptr;
+    ComPtr<IVdxVersion> version;
+    if (FAILED(history->GetNextVersion(&position, &version))) return nullptr;
+    return version;
+}
+
+CString ObjectName(IVdxObject* object) {
+    _bstr_t name;
+    if (!object || FAILED(object->GetName(name.GetAddress()))) return VarHandler::kNotAvailable;
+    return Text(name);
+}
+
+// The generator of a serial-number token: the text between its first "(" and its last
+// character, which should be ")"; without "(" the token without its last character.
+CString GeneratorName(const CString& token) {
+    const int open = token.Find(L'(');
+    if (open < 0) return token.Left(token.GetLength() - 1);
+    return token.Mid(open + 1, token.GetLength() - open - 2);
+}
+
+bool StartsWith(const CString& text, const wchar_t* prefix) {
+    const CString start(prefix);
+    return text.Left(start.GetLength()) == start;
+}
+
+CString StripPercents(const CString& token) {
+    int first = 0;
+    int last = token.GetLength();
+    while (first < last && token[first] == L'%') ++first;
+    while (last > first && token[last - 1] == L'%') --last;
+    return token.Mid(first, last - first);
+}
+
+}  // namespace
+
+// ---- expansion
+
+CString VarHandler::ExpandString(const CString& text, bool doubleAmpersands) {
+    return Expand(text, doubleAmpersands, 0);
+}
+
+// Built piece by piece from the text, so that an inserted value is never searched again: a
+// value from the vault, the machine or the user stays exactly as it came, "%%" and tokens in it
+// included. A token that occurs again gets the value of its first occurrence, though each
+// occurrence is evaluated (a serial-number generator is asked each time).
+CString VarHandler::Expand(const CString& text, bool doubleAmpersands, int depth) {
+    std::vector<std::pair<CString, CString>> replaced;
+    CString result;
+    int position = 0;
+    for (;;) {
+        const int open = text.Find(L'%', position);
+        if (open < 0) break;
+        const int close = text.Find(L'%', open + 1);
+        if (close < 0) break;
+        result += text.Mid(position, open - position);
+        if (close == open + 1) {
+            result += L'%';
+        } else {
+            const CString token = text.Mid(open, close - open + 1);
+            const CString value = Insertion(token, doubleAmpersands, depth);
+            const auto earlier = std::find_if(replaced.begin(), replaced.end(),
+                                              [&](const auto& entry) { return entry.first == token; });
+            if (earlier == replaced.end()) {
+                replaced.emplace_back(token, value);
+                result += value;
+            } else {
+                result += earlier->second;
+            }
+        }
+        position = close + 1;
+    }
+    result += text.Mid(position);
+    return EvaluateFunction(result);
+}
+
+CString VarHandler::Insertion(const CString& token, bool doubleAmpersands, int depth) {
+    const Variable* staticText = nullptr;
+    CString value = Evaluate(token, depth, &staticText);
+    // The static text is expanded without doubling: the "&" of every value in it is doubled
+    // once, here, not again at each level.
+    if (staticText && !ExpandNested(staticText, value, false, depth, &value)) value = kTooDeep;
+    if (doubleAmpersands) value.Replace(L"&", L"&&");
+    return value;
+}
+
+bool VarHandler::ExpandNested(const Variable* owner, const CString& text, bool doubleAmpersands, int depth,
+                              CString* expanded) {
+    if (depth + 1 > kMaxDepth) return false;
+    if (owner && std::find(expanding_.begin(), expanding_.end(), owner) != expanding_.end()) return false;
+    struct Marker {
+        std::vector<const Variable*>& stack;
+        Marker(std::vector<const Variable*>& s, const Variable* owner) : stack(s) { stack.push_back(owner); }
+        ~Marker() { stack.pop_back(); }
+    } marker(expanding_, owner);
+    *expanded = Expand(text, doubleAmpersands, depth + 1);
+    return true;
+}
+
+CString VarHandler::EvaluateVariable(const CString& token) {
+    const Variable* staticText = nullptr;
+    return Evaluate(token, 0, &staticText);
+}
+
+CString VarHandler::Evaluate(const CString& token, int depth, const Variable** staticText) {
+    const CString name = StripPercents(token);
+    if (context_ && context_->action) {
+        for (const auto& variable : context_->action->Variables()) {
+            if (variable->GetName() != name) continue;
+            if (variable->GetType() == Variable::VarTypeNone) break;
+            return VariableValue(*variable, name, depth, staticText);
+        }
+    }
+    CString value;
+    if (SourceValue(Variable::VarTypeNone, name, &value)) return value;
+    if (StartsWith(name, kSerialPrefix)) return GetSerialNumber(name);
+    if (StartsWith(name, kReuseSerialPrefix)) return ReuseSerialNumber(name);
+    return GetCardVariable(name, CString());
+}
+
+CString VarHandler::VariableValue(const Variable& variable, const CString& name, int depth,
+                                  const Variable** staticText) {
+    switch (variable.GetType()) {
+        case Variable::VarTypeStaticString:
+            *staticText = &variable;
+            return variable.GetValue();
+        case Variable::VarTypeRuntimeVariable:
+            return variable.GetValue();
+        case Variable::VarTypeDatacardVariable:
+            return GetCardVariable(variable.GetValue(), variable.GetExtra());
+        case Variable::VarTypeEnvironmentVariable:
+            return EnvironmentValue(&variable, variable.GetValue(), false, depth);
+        case Variable::VarTypeRegistryVariable:
+            return GetRegistryValue(variable.GetValue());
+        case Variable::VarTypeSerialNumber:
+            return GetSerialNumber(name);
+        case Variable::VarTypeReuseSerialNumber:
+            return ReuseSerialNumber(name);
+        default: {
+            CString value;
+            if (SourceValue(variable.GetType(), name, &value)) return value;
+            return GetCardVariable(name, CString());
+        }
+    }
+}
+
+bool VarHandler::SourceValue(unsigned type, const CString& name, CString* value) {
+    struct Source {
+        unsigned type;
+        const wchar_t* name;
+        CString (VarHandler::*read)() const;
+    };
+    // In the order in which a token is compared with the predefined names.
+    static const Source kSources[] = {
+        {Variable::VarTypeTimeFileModified, L"TimeFileModified", &VarHandler::FileModificationTime},
+        {Variable::VarTypeTimeFileCreated, L"TimeFileCreated", &VarHandler::FileCreationTime},
+        {Variable::VarTypeCurrentRevision, L"CurrentRevisionOfFile", &VarHandler::FileRevision},
+        {Variable::VarTypeCurrentVersion, L"CurrentVersionOfFile", &VarHandler::FileVersion},
+        {Variable::VarTypeNameOfUserCreatedFile, L"NameOfUserCreatedFile", &VarHandler::FileCreator},
+        {Variable::VarTypeWorkflowState, L"SelectedFileCurrentWorkflowState", &VarHandler::FileWorkflowState},
+        {Variable::VarTypeCurrentFolderPath, L"CurrentFolderPath", &VarHandler::CurrentFolderPath},
+        {Variable::VarTypeRootFolderPath, L"RootFolderPath", &VarHandler::RootFolderPath},
+        {Variable::VarTypeNameOfCurrentFolder, L"NameOfCurrentFolder", &VarHandler::CurrentFolderName},
+        {Variable::VarTypePathToSelectedFile, L"PathToSelectedFile", &VarHandler::PathToSelectedFile},
+        {Variable::VarTypeNameOfSelectedFile, L"NameOfSelectedFile", &VarHandler::SelectedFileName},
+        {Variable::VarTypeNameOfLoggedInUser, L"NameOfLoggedInUser", &VarHandler::LoggedInUserName},
+        {Variable::VarTypeDirOfSelectedFile, L"DirOfSelectedFile", &VarHandler::DirOfSelectedFile},
+        {Variable::VarTypeCurrentConfig, L"CurrentConfig", &VarHandler::CurrentConfig},
+        {Variable::VarTypeNameOfCurrentVault, L"NameOfCurrentVault", &VarHandler::VaultName},
+    };
+    for (const Source& source : kSources) {
+        if (type != Variable::VarTypeNone ? source.type == type : name == source.name) {
+            *value = (this->*source.read)();
+            return true;
+        }
+    }
+    return false;
+}
+
+void VarHandler::SetVariable(const CString& name, const CString& value) {
+    if (!context_ || !context_->action) return;
+    for (const auto& variable : context_->action->Variables()) {
+        if (variable->GetName() == name) {
+            variable->SetValue(value);
+            return;
+        }
+    }
+}
+
+// ---- run context
+
+long VarHandler::GetCurrentFileId() const { return context_ ? context_->CurrentFileId() : 0; }
+
+long VarHandler::GetCurrentFolderId() const { return context_ ? context_->CurrentFolderEntry() : 0; }
+
+ComPtr<IVdxFile> VarHandler::GetFileObject(long fileId) const {
+    if (!context_ || !context_->vault) return nullptr;
+    ComPtr<IUnknown> object;
+    if (FAILED(context_->vault->GetObjectById(kFileKind, fileId, &object))) return nullptr;
+    return Query<IVdxFile>(object);
+}
+
+CString VarHandler::SelectedFileName() const {
+    const CString* name = context_ ? context_->CurrentName() : nullptr;
+    return name ? *name : CString(kNotAvailable);
+}
+
+CString VarHandler::PathToSelectedFile() const {
+    const CString folder = DirOfSelectedFile();
+    if (folder == kNotAvailable) return kNotAvailable;
+    return folder + L"\\" + SelectedFileName();
+}
+
+CString VarHandler::FolderValue(long folderId, bool wantPath) const {
+    if (!context_ || !context_->vault) return kNotAvailable;
+    ComPtr<IUnknown> object;
+    if (FAILED(context_->vault->GetObjectById(kFolderKind, folderId, &object))) return kNotAvailable;
+    const ComPtr<IVdxFolder> folder = Query<IVdxFolder>(object);
+    if (!folder) return kNotAvailable;
+    if (!wantPath) return ObjectName(folder);
+    _bstr_t path;
+    if (FAILED(folder->GetLocalPath(path.GetAddress()))) return kNotAvailable;
+    return Text(path);
+}
+
+CString VarHandler::CurrentFolderPath() const {
+    return FolderValue(context_ ? context_->currentFolderId : 0, true);
+}
+
+CString VarHandler::CurrentFolderName() const {
+    return FolderValue(context_ ? context_->currentFolderId : 0, false);
+}
+
+CString VarHandler::DirOfSelectedFile() const { return FolderValue(GetCurrentFolderId(), true); }
+
+CString VarHandler::CurrentConfig() const { return context_ ? context_->currentConfiguration : CString(); }
+
+CString VarHandler::RootFolderPath() const {
+    _bstr_t path;
+    if (!context_ || !context_->vault || context_->vault->GetRootFolderPath(path.GetAddress()) != S_OK)
+        return kNotAvailable;
+    return Text(path);
+}
+
+CString VarHandler::VaultName() const {
+    _bstr_t name;
+    if (!context_ || !context_->vault || FAILED(context_->vault->GetName(name.GetAddress())))
+        return CString();
+    return Text(name);
+}
+
+CString VarHandler::LoggedInUserName() const {
+    const ComPtr<IVdxUserMgr> users = Query<IVdxUserMgr>(context_ ? context_->vault : nullptr);
+    ComPtr<IVdxUser> user;
+    if (!users || FAILED(users->GetLoggedInUser(&user)) || !user) return kNotAvailable;
+    return ObjectName(user);
+}
+
+// ---- values of the current file, each from a file object of its own
+
+CString VarHandler::FileRevision() const {
+    const ComPtr<IVdxFile> file = GetFileObject(GetCurrentFileId());
+    _bstr_t revision;
+    if (!file || FAILED(file->GetCurrentRevision(revision.GetAddress()))) return kNotAvailable;
+    return Text(revision);
+}
+
+CString VarHandler::FileVersion() const {
+    const ComPtr<IVdxFile> file = GetFileObject(GetCurrentFileId());
+    long version = 0;
+    if (!file || FAILED(file->GetCurrentVersion(&version))) return kNotAvailable;
+    return Decimal(version);
+}
+
+CString VarHandler::FileWorkflowState() const {
+    const ComPtr<IVdxFile> file = GetFileObject(GetCurrentFileId());
+    ComPtr<IVdxState> state;
+    if (!file || FAILED(file->GetCurrentState(&state)) || !state) return kNotAvailable;
+    return ObjectName(state);
+}
+
+CString VarHandler::FileCreator() const {
+    const ComPtr<IVdxVersion> first = FirstVersion(GetFileObject(GetCurrentFileId()));
+    ComPtr<IVdxUser> user;
+    if (!first || FAILED(first->GetUser(&user)) || !user) return kNotAvailable;
+    return ObjectName(user);
+}
+
+CString VarHandler::FileCreationTime() const {
+    const ComPtr<IVdxVersion> first = FirstVersion(GetFileObject(GetCurrentFileId()));
+    return first ? VersionDate(first) : CString(kNotAvailable);
+}
+
+CString VarHandler::FileModificationTime() const {
+    const ComPtr<IVdxFile> file = GetFileObject(GetCurrentFileId());
+    long number = 0;
+    ComPtr<IVdxVersionHistory> history;
+    ComPtr<IVdxVersion> version;
+    if (!file || FAILED(file->GetCurrentVersion(&number)) || FAILED(file->GetVersionHistory(&history)) ||
+        !history || FAILED(history->GetVersion(number, &version)) || !version)
+        return kNotAvailable;
+    return VersionDate(version);
+}
+
+// ---- data-card values
+
+CString VarHandler::GetCardVariable(const CString& name, const CString& configuration) {
+    const CString inConfiguration =
+        configuration.IsEmpty() && context_ ? context_->currentConfiguration : configuration;
+    const long fileId = GetCurrentFileId();
+    if (fileId == 0) return kNotAvailable;
+    if (cachedFileId_ != fileId) {
+        cachedFile_ = nullptr;
+        cachedEnumerator_ = nullptr;
+        cachedFileId_ = 0;
+    }
+    if (!cachedFile_ && !cachedEnumerator_) cachedFile_ = GetFileObject(fileId);
+    if (!cachedFile_) return kNotAvailable;
+    if (!cachedEnumerator_ &&
+        (FAILED(cachedFile_->GetCardEnumerator(_bstr_t(L""), &cachedEnumerator_)) || !cachedEnumerator_))
+        return kNotAvailable;
+    _variant_t value;
+    short unused = 0;
+    if (FAILED(cachedEnumerator_->GetVar(_bstr_t(name.GetString()), _bstr_t(inConfiguration.GetString()),
+                                         &value, &unused)))
+        return kNotAvailable;
+    cachedFileId_ = fileId;
+    cachedEnumerator_ = nullptr;
+    return CardValueText(value);
+}
+
+// ---- machine values
+
+bool VarHandler::SplitRegistryPath(const CString& path, HKEY* root, CString* subKey, CString* valueName) {
+    static const std::pair<const wchar_t*, HKEY> kRoots[] = {
+        {L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+        {L"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+        {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+        {L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+        {L"HKEY_USERS", HKEY_USERS},
+    };
+    const int first = path.Find(L'\\');
+    const int last = path.ReverseFind(L'\\');
+    CString rootName = path.Left(first);
+    rootName.MakeUpper();
+    *subKey = path.Mid(first + 1, last - first - 1);
+    *valueName = path.Mid(last + 1);
+    for (const auto& [name, key] : kRoots) {
+        if (rootName == name) {
+            *root = key;
+            return true;
+        }
+    }
+    return false;
+}
+
+CString VarHandler::GetRegistryValue(const CString& path) {
+    HKEY root = nullptr;
+    CString subKey, valueName, text;
+    if (!SplitRegistryPath(path, &root, &subKey, &valueName)) return kNotAvailable;
+    if (!OmvarRegistry::ReadString(root, subKey, valueName, &text)) return kNotAvailable;
+    return text;
+}
+
+CString VarHandler::GetEnvironmentValue(const CString& name, bool doubleAmpersands) {
+    return EnvironmentValue(nullptr, name, doubleAmpersands, 0);
+}
+
+CString VarHandler::EnvironmentValue(const Variable* owner, const CString& name, bool doubleAmpersands,
+                                     int depth) {
+    CString lookup = name;
+    if (name.Find(L'%') >= 0) {
+        // A name that loops back to itself names no variable at all.
+        if (!ExpandNested(owner, name, doubleAmpersands, depth, &lookup) || lookup.Find(kTooDeep) >= 0)
+            return kTooDeep;
+    }
+    SetLastError(ERROR_SUCCESS);
+    DWORD size = GetEnvironmentVariableW(lookup, nullptr, 0);
+    if (size == 0) return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? CString(kNotAvailable) : CString();
+    CString value;
+    for (;;) {
+        const DWORD length = GetEnvironmentVariableW(lookup, value.GetBuffer(static_cast<int>(size)), size);
+        if (length == 0) {
+            value.ReleaseBuffer(0);
+            return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? CString(kNotAvailable) : CString();
+        }
+        if (length < size) {
+            value.ReleaseBuffer(static_cast<int>(length));
+            return value;
+        }
+        size = length;  // it grew meanwhile
+    }
+}
+
+// ---- serial numbers
+
+CString VarHandler::GetSerialNumber(const CString& token) {
+    const CString generator = GeneratorName(token);
+    const ComPtr<IVdxSerialNumbers> numbers = Query<IVdxSerialNumbers>(context_ ? context_->vault : nullptr);
+    if (!numbers) return kNotAvailable;
+    ComPtr<IVdxSerialValue> value;
+    HRESULT hr = numbers->GetNextValue(_bstr_t(generator.GetString()), 0, _bstr_t(L""), 2, 1, 1, 1, &value);
+    _bstr_t text;
+    if (SUCCEEDED(hr) && value) hr = value->GetText(text.GetAddress());
+    if (FAILED(hr)) {
+        const CString message = L"Error re-naming file with serial number " + generator + L"\nCause: " +
+                                GetVaultErrorText(hr, context_->vault);
+        ShowMessage(context_->parentWindow, message, kDispatchCaption, MB_OK);
+        return kNotAvailable;
+    }
+    if (!value || text.length() == 0) return kNotAvailable;
+    context_->serialNumbers[generator] = Text(text);
+    return Text(text);
+}
+
+CString VarHandler::ReuseSerialNumber(const CString& token) {
+    if (context_) {
+        const auto drawn = context_->serialNumbers.find(GeneratorName(token));
+        if (drawn != context_->serialNumbers.end()) return drawn->second;
+    }
+    return GetSerialNumber(token);
+}
