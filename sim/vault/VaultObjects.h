@@ -32,24 +32,37 @@
 
 namespace standin {
 
-// IVdxVault5 and IVdxVault share five methods; each shim keeps its own so that the log tells
-// which interface the add-in called.
-class Vault5Calls : public IVdxVault5 {
+// IVdxVault5 and IVdxVault share five methods; each interface's shim names the calls after its
+// own interface so that the log tells which one the add-in called.
+struct Vault5CallNames {
+    static constexpr const wchar_t* rootFolderPath = L"IVdxVault5::GetRootFolderPath";
+    static constexpr const wchar_t* rootFolder = L"IVdxVault5::GetRootFolder";
+    static constexpr const wchar_t* fileFromPath = L"IVdxVault5::GetFileFromPath";
+    static constexpr const wchar_t* folderFromPath = L"IVdxVault5::GetFolderFromPath";
+    static constexpr const wchar_t* createUtility = L"IVdxVault5::CreateUtility";
+};
+
+struct VaultCallNames {
+    static constexpr const wchar_t* rootFolderPath = L"IVdxVault::GetRootFolderPath";
+    static constexpr const wchar_t* rootFolder = L"IVdxVault::GetRootFolder";
+    static constexpr const wchar_t* fileFromPath = L"IVdxVault::GetFileFromPath";
+    static constexpr const wchar_t* folderFromPath = L"IVdxVault::GetFolderFromPath";
+    static constexpr const wchar_t* createUtility = L"IVdxVault::CreateUtility";
+};
+
+template <class Interface, class Names>
+class SharedVaultCalls : public Interface {
   public:
-    STDMETHODIMP GetRootFolderPath(BSTR* path) final {
-        return RootFolderPath(L"IVdxVault5::GetRootFolderPath", path);
-    }
-    STDMETHODIMP GetRootFolder(IVdxFolder** folder) final {
-        return RootFolder(L"IVdxVault5::GetRootFolder", folder);
-    }
+    STDMETHODIMP GetRootFolderPath(BSTR* path) final { return RootFolderPath(Names::rootFolderPath, path); }
+    STDMETHODIMP GetRootFolder(IVdxFolder** folder) final { return RootFolder(Names::rootFolder, folder); }
     STDMETHODIMP GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) final {
-        return FileFromPath(L"IVdxVault5::GetFileFromPath", path, file, folder);
+        return FileFromPath(Names::fileFromPath, path, file, folder);
     }
     STDMETHODIMP GetFolderFromPath(BSTR path, IVdxFolder** folder) final {
-        return FolderFromPath(L"IVdxVault5::GetFolderFromPath", path, folder);
+        return FolderFromPath(Names::folderFromPath, path, folder);
     }
     STDMETHODIMP CreateUtility(long kind, IUnknown** utility) final {
-        return Utility(L"IVdxVault5::CreateUtility", kind, utility);
+        return Utility(Names::createUtility, kind, utility);
     }
     virtual HRESULT RootFolderPath(const wchar_t* callName, BSTR* path) = 0;
     virtual HRESULT RootFolder(const wchar_t* callName, IVdxFolder** folder) = 0;
@@ -59,30 +72,8 @@ class Vault5Calls : public IVdxVault5 {
     virtual HRESULT Utility(const wchar_t* callName, long kind, IUnknown** utility) = 0;
 };
 
-class VaultCalls : public IVdxVault {
-  public:
-    STDMETHODIMP GetRootFolderPath(BSTR* path) final {
-        return RootFolderPath(L"IVdxVault::GetRootFolderPath", path);
-    }
-    STDMETHODIMP GetRootFolder(IVdxFolder** folder) final {
-        return RootFolder(L"IVdxVault::GetRootFolder", folder);
-    }
-    STDMETHODIMP GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) final {
-        return FileFromPath(L"IVdxVault::GetFileFromPath", path, file, folder);
-    }
-    STDMETHODIMP GetFolderFromPath(BSTR path, IVdxFolder** folder) final {
-        return FolderFromPath(L"IVdxVault::GetFolderFromPath", path, folder);
-    }
-    STDMETHODIMP CreateUtility(long kind, IUnknown** utility) final {
-        return Utility(L"IVdxVault::CreateUtility", kind, utility);
-    }
-    virtual HRESULT RootFolderPath(const wchar_t* callName, BSTR* path) = 0;
-    virtual HRESULT RootFolder(const wchar_t* callName, IVdxFolder** folder) = 0;
-    virtual HRESULT FileFromPath(const wchar_t* callName, BSTR path, IVdxFile** file,
-                                 IVdxFolder** folder) = 0;
-    virtual HRESULT FolderFromPath(const wchar_t* callName, BSTR path, IVdxFolder** folder) = 0;
-    virtual HRESULT Utility(const wchar_t* callName, long kind, IUnknown** utility) = 0;
-};
+using Vault5Calls = SharedVaultCalls<IVdxVault5, Vault5CallNames>;
+using VaultCalls = SharedVaultCalls<IVdxVault, VaultCallNames>;
 
 class VaultObject : public CComObjectRootEx<CComMultiThreadModel>,
                     public Vault5Calls,
