@@ -77,6 +77,9 @@ CommandPosition FindLoopStart(CommandList& list, CommandPosition from, unsigned 
     }
 }
 
+// "Block START" has an id of its own: 178 is "OK to All".
+constexpr int kBlockStartTextId = 184;
+
 }  // namespace
 
 // ---- For all documents
@@ -86,7 +89,7 @@ CmdAllDocuments::CmdAllDocuments(Action* owner)
           DispatchText(20, L"Start of block action")) {}
 
 bool CmdAllDocuments::Edit(HWND) {
-    SetText(DispatchText(178, L"Block START"));
+    SetText(DispatchText(kBlockStartTextId, L"Block START"));
     return true;
 }
 
@@ -161,7 +164,7 @@ CmdAllConfigs::CmdAllConfigs(Action* owner)
           DispatchText(20, L"Start of block action")) {}
 
 bool CmdAllConfigs::Edit(HWND) {
-    SetText(DispatchText(178, L"Block START"));
+    SetText(DispatchText(kBlockStartTextId, L"Block START"));
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "ClientObjects.h"
 
 #include "MakeObject.h"
-#include "StringFiles.h"
+#include "StringFile.h"
 
 namespace standin {
 
@@ -67,7 +67,7 @@ STDMETHODIMP LocalizedStringsObject::GetString(BSTR stringFile, long id, BSTR se
     *text = nullptr;
     if (call.Faulted()) return call.Fault();
     if (!stringFile || !*stringFile || !section) return call.Return(E_INVALIDARG);
-    auto found = ReadStringFileText(folder_, language_, Text(stringFile), id, Text(section));
+    auto found = stringfile::ReadStringFileText(folder_, language_, Text(stringFile), id, Text(section));
     if (!found) return call.Return(S_FALSE);
     return call.Return(CopyText(*found, text));
 }

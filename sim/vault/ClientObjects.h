@@ -1,5 +1,5 @@
 // The stand-in's command manager (records every AddCmd and AddHook in order) and its
-// localised-string component (texts from the client's string files, StringFiles.h). Every call
+// localised-string component (texts from the client's string files, platform/libs/stringfile/StringFile.h). Every call
 // is logged and can be faulted (Knobs.h).
 #pragma once
 #include <windows.h>

@@ -59,7 +59,7 @@ class StandIn {
     HRESULT CreateTaskInstance(std::shared_ptr<TaskInstanceState> state, IVdxTaskInstance** task) const {
         return CreateTaskInstanceObject(std::move(state), log_, task);
     }
-    // Texts of the string files in `folder` (StringFiles.h), in `language`.
+    // Texts of the string files in `folder` (platform/libs/stringfile/StringFile.h), in `language`.
     HRESULT CreateLocalizedStrings(const std::wstring& folder, const std::wstring& language,
                                    IVdxLocalizedStrings** strings) const {
         return CreateLocalizedStringsObject(folder, language, log_, strings);

@@ -5,11 +5,14 @@
 
 #include "ClientObjects.h"
 #include "ComPtr.h"
-#include "StringFiles.h"
+#include "StringFile.h"
 #include "TempFolder.h"
 
 namespace standin {
 namespace {
+
+using stringfile::ReadStringFileText;
+using stringfile::StringFilePath;
 
 void WriteUtf16File(const std::wstring& path, const std::wstring& text) {
     std::ofstream out(std::filesystem::path(path), std::ios::binary);

@@ -1,8 +1,8 @@
-#include "StringFiles.h"
+#include "StringFile.h"
 
 #include <windows.h>
 
-namespace standin {
+namespace stringfile {
 
 namespace {
 
@@ -38,7 +38,12 @@ std::wstring StringFilePath(const std::wstring& folder, const std::wstring& lang
 std::optional<std::wstring> ReadStringFileText(const std::wstring& folder, const std::wstring& language,
                                                const std::wstring& file, long id,
                                                const std::wstring& section) {
-    std::wstring path = StringFilePath(folder, language, file);
+    return ReadStringFileText(StringFilePath(folder, language, file), id, section);
+}
+
+std::optional<std::wstring> ReadStringFileText(const std::wstring& path, long id, const std::wstring& section) {
+    // A missing file would make the profile functions look for it in the Windows folder.
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     std::wstring key = std::to_wstring(id);
     std::wstring buffer(256, L'\0');
     for (;;) {
@@ -54,4 +59,4 @@ std::optional<std::wstring> ReadStringFileText(const std::wstring& folder, const
     return Unescape(buffer);
 }
 
-}  // namespace standin
+}  // namespace stringfile

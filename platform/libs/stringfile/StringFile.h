@@ -1,5 +1,6 @@
 /*
- * The client's string files as the stand-in's localised-string component reads them.
+ * The string files of the vault client and of its maker's libraries, read by the client's
+ * localised-string component and by Lexicore alike.
  *
  * A string file "<file>" in language "<language>" is the INI file
  *     <string-file folder>\<file>.<language>.ini
@@ -15,15 +16,18 @@
 #include <optional>
 #include <string>
 
-namespace standin {
+namespace stringfile {
 
 // The text, or nullopt when the file, the section or the id is absent.
 std::optional<std::wstring> ReadStringFileText(const std::wstring& folder, const std::wstring& language,
                                                const std::wstring& file, long id,
                                                const std::wstring& section);
 
+// The same from the string file's path.
+std::optional<std::wstring> ReadStringFileText(const std::wstring& path, long id, const std::wstring& section);
+
 // The path of a string file: "<folder>\<file>.<language>.ini".
 std::wstring StringFilePath(const std::wstring& folder, const std::wstring& language,
                             const std::wstring& file);
 
-}  // namespace standin
+}  // namespace stringfile
