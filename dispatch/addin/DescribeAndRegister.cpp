@@ -5,6 +5,7 @@
 #include <new>
 
 #include "OmvarAddIn.h"
+#include "Texts.h"
 
 namespace {
 
@@ -108,8 +109,7 @@ HRESULT STDMETHODCALLTYPE COmvarAddIn::DescribeAndRegister(VdxAddInInfo* info, I
                                                            IVdxCmdMgr* cmdMgr) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     if (!info) return E_POINTER;
-    // The default string file "Omvar" is pushed here and popped on return once the string-file
-    // library comes.
+    DefaultFileScope omvarTexts(L"Omvar");
     try {
         Describe(*info);
         if (!cmdMgr) return E_POINTER;

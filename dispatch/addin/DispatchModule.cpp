@@ -1,5 +1,7 @@
 #include "DispatchModule.h"
 
+#include "Lexicore.h"
+#include "MakerLibraries.h"
 #include "OmvarAddIn.h"
 #include "SettingsLight.h"
 
@@ -15,8 +17,9 @@ BOOL COmvarApp::InitInstance() {
     SettingsLight settings;
     m_language = settings.GetLanguage();
     m_stringFileFolder = settings.GetPath(SettingsLight::LanguageFileFolder);
-    // The string-file library (gvInitStrDll "FERNHOLD", "FERNHOLD QDV", language, folder) and
-    // the delay-load hook of the maker's libraries come with those libraries.
+    // Without an installed client the texts keep their English defaults.
+    if (StringLibraryReady())
+        gvInitStrDll(L"FERNHOLD", L"FERNHOLD QDV", m_language, m_stringFileFolder, nullptr);
     return CWinApp::InitInstance();
 }
 

@@ -4,13 +4,17 @@
 
 #include <new>
 
+#include "AdministrateActionsDlg.h"
 #include "Exceptions.h"
+#include "MakerLibraries.h"
 #include "OmvarAddIn.h"
 #include "Texts.h"
 
 namespace {
 
 constexpr int kVaultNotFoundTextId = 10;
+constexpr int kSaveFailedTextId = 115;
+constexpr long kRefreshAfterAdministration = 6;
 constexpr long kFirstFolderItemBelow = 2;  // a menu item whose first id is below this is a folder
 
 // Keeps a second HandleCommand out while this one shows dialogs or runs actions.
@@ -155,8 +159,7 @@ HRESULT STDMETHODCALLTYPE COmvarAddIn::HandleCommand(VdxCmd* cmd, SAFEARRAY** it
                         kDispatchCaption, MB_OK | MB_ICONERROR);
             return E_FAIL;
         }
-        // The default string file "Omvar" is pushed here and popped on return once the
-        // string-file library comes.
+        DefaultFileScope omvarTexts(L"Omvar");
         if (!items) return E_POINTER;
         return HandleItems(cmd, vault, *items);
     } catch (const _com_error& error) {
@@ -229,11 +232,21 @@ void COmvarAddIn::OpenAdministration(VdxCmd* cmd, IVdxVault5* vault, bool loaded
                     MB_OK | MB_ICONWARNING);
         return;
     }
+    // The dialogs are built on the string-file library; without it the administration cannot open.
+    if (!StringLibraryReady()) {
+        ShowMessage(parent, L"The administration cannot be opened: the vault client's libraries are missing.",
+                    kDispatchCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    CAdministrateActionsDlg dialog(m_actions, vault, CWnd::FromHandle(parent));
     // The dialog always starts from a fresh load.
     if (!loadedNow) LoadActions(vault);
-    // The administration dialog comes with the editors. It edits m_actions from m_store.nextId;
-    // on OK it takes the next id back, saves (SaveActions; "Error accessing database.", text
-    // 115, when that fails) and sets the refresh request to 6.
-    ShowMessage(parent, L"The administration of actions is not available yet.", kDispatchCaption,
-                MB_OK | MB_ICONINFORMATION);
+    dialog.nextId = m_store.nextId;
+    if (dialog.DoModal() != IDOK) return;
+    m_store.nextId = dialog.nextId;
+    // A store that refuses to overwrite a stored list it could not read has told the user why.
+    const bool storeExplains = m_store.storedListUnread;
+    if (!SaveActions(vault, parent) && !storeExplains)
+        ShowMessage(parent, DispatchText(kSaveFailedTextId, L"Error accessing database."), kDispatchCaption, MB_OK);
+    cmd->refresh = kRefreshAfterAdministration;
 }

@@ -275,9 +275,10 @@ TEST_F(HandleCommand, AdministrationStartsFromAFreshLoadForThoseWhoMayAdminister
         ASSERT_EQ(S_OK, Handle(HookMenuCommand, {}, kAdministrationCommandId, parts_, &record)) << c.label;
         EXPECT_EQ(2u, ListReads()) << c.label << ": the administration loads afresh";
         ASSERT_EQ(1u, boxes.Boxes().size()) << c.label << ": " << Narrow(boxes.Summary());
-        EXPECT_EQ(L"The administration of actions is not available yet.", boxes.Boxes()[0].text) << c.label;
-        EXPECT_EQ(0u, DictionaryWrites()) << c.label;
-        EXPECT_EQ(-1, record.refresh) << c.label;
+        EXPECT_EQ(L"Administrate actions", boxes.Boxes()[0].caption) << c.label;
+        // The recorder answers the dialog with OK: the list is saved and a refresh asked for.
+        EXPECT_LT(0u, DictionaryWrites()) << c.label;
+        EXPECT_EQ(6, record.refresh) << c.label;
     }
 }
 

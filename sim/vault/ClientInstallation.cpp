@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "ClientFiles.h"
 #include "ComPtr.h"
 
 namespace standin {
@@ -99,6 +100,7 @@ HRESULT ClientInstallation::Install(const std::wstring& baseFolder, const std::w
     made->installed_ = true;  // from here on the destructor removes whatever was written
     made->folders_ = ClientFoldersUnder(baseFolder);
     HRESULT hr = made->MakeFolders();
+    if (SUCCEEDED(hr)) hr = made->CopyClientFiles();
     if (SUCCEEDED(hr)) hr = made->WriteSettings();
     if (SUCCEEDED(hr)) hr = made->RegisterTypeLibrary(typeLibPath);
     if (FAILED(hr)) return hr;
@@ -123,6 +125,25 @@ HRESULT ClientInstallation::MakeFolders() {
             createdUserFolders_.push_back(folder);
         else if (GetLastError() != ERROR_ALREADY_EXISTS)
             return HRESULT_FROM_WIN32(GetLastError());
+    }
+    return S_OK;
+}
+
+HRESULT ClientInstallation::CopyClientFiles() {
+    auto copyInto = [this](const wchar_t* source, const std::wstring& folder) -> HRESULT {
+        std::wstring path(source);
+        std::wstring target = folder + path.substr(path.find_last_of(L"/\\") + 1);
+        if (!CopyFileW(source, target.c_str(), FALSE)) return HRESULT_FROM_WIN32(GetLastError());
+        copiedFiles_.push_back(target);
+        return S_OK;
+    };
+    for (const wchar_t* library : kClientLibraryFiles) {
+        HRESULT hr = copyInto(library, folders_.install);
+        if (FAILED(hr)) return hr;
+    }
+    for (const wchar_t* stringFile : kClientStringFiles) {
+        HRESULT hr = copyInto(stringFile, folders_.stringFiles);
+        if (FAILED(hr)) return hr;
     }
     return S_OK;
 }
@@ -172,6 +193,8 @@ HRESULT ClientInstallation::Uninstall() {
     }
     for (REGSAM view : kMachineViews) note(HRESULT_FROM_WIN32(DeleteClientKey(HKEY_LOCAL_MACHINE, view)));
     note(HRESULT_FROM_WIN32(DeleteClientKey(HKEY_CURRENT_USER, 0)));
+    for (const std::wstring& file : copiedFiles_) DeleteFileW(file.c_str());  // a loaded library stays
+    copiedFiles_.clear();
     for (auto folder = createdUserFolders_.rbegin(); folder != createdUserFolders_.rend(); ++folder)
         RemoveDirectoryW(folder->c_str());  // a folder the add-ins filled stays
     createdUserFolders_.clear();

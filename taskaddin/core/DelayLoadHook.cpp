@@ -1,50 +1,5 @@
+// Velmora.dll's delay-load support asks the add-ins' hook first (declared extern "C" by
+// delayimp.h); this file is always linked into the DLL.
 #include "DelayLoadHook.h"
 
-#include <comdef.h>
-
-#include <new>
-
-#include "SettingsLight.h"
-
-// The delay-load support asks this hook first (declared extern "C" by delayimp.h).
 PfnDliHook __pfnDliNotifyHook2 = DelayLoadNotifyHook;
-
-namespace {
-
-// The file name in the install folder of a library that the hook looks after, else null.
-const wchar_t* InstalledFileName(LPCSTR requested) {
-    if (!requested) return nullptr;
-    if (_stricmp(requested, "lexicore.dll") == 0) return L"Lexicore.dll";
-    if (_stricmp(requested, "glimpane.dll") == 0) return L"Glimpane.dll";
-    return nullptr;
-}
-
-// Reports that one of our libraries cannot be loaded, with the exception the delay-load support
-// raises for a failed load. Returning null instead would make the support load the bare file
-// name through the search order, which can find a copy planted anywhere on it.
-[[noreturn]] void RefuseLoad(PDelayLoadInfo info) {
-    info->dwLastError = ERROR_MOD_NOT_FOUND;
-    ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
-    RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), EXCEPTION_NONCONTINUABLE, 1,
-                   &argument);
-    ExitProcess(ERROR_MOD_NOT_FOUND);  // not reached: the exception cannot be continued
-}
-
-}  // namespace
-
-FARPROC WINAPI DelayLoadNotifyHook(unsigned notification, PDelayLoadInfo info) {
-    if (notification != dliNotePreLoadLibrary || !info) return nullptr;
-    const wchar_t* fileName = InstalledFileName(info->szDll);
-    if (!fileName) return nullptr;
-    try {
-        CString path = SettingsLight().GetPath(SettingsLight::InstallFolderForLibraries);
-        // No install folder, or a path that would be cut short: nothing is loaded.
-        if (!path.IsEmpty() && path.GetLength() + lstrlenW(fileName) < MAX_PATH) {
-            path += fileName;
-            if (HMODULE module = LoadLibraryW(path)) return reinterpret_cast<FARPROC>(module);
-        }
-    } catch (const std::bad_alloc&) {
-        _com_issue_error(E_OUTOFMEMORY);
-    }
-    RefuseLoad(info);
-}

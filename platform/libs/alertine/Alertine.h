@@ -13,8 +13,12 @@
 
 #ifdef ALERTINE_BUILD
 #define ALERTINE_API __declspec(dllexport)
-#else
+#elif defined(_WIN64)
 #define ALERTINE_API __declspec(dllimport)
+#else
+// The 32-bit delay-import libraries' __imp_ aliases link to nothing: 32-bit callers go through
+// the import thunks instead.
+#define ALERTINE_API
 #endif
 
 struct AlertineButton {

@@ -20,8 +20,12 @@
 
 #ifdef GLIMPANE_BUILD
 #define GLIMPANE_API __declspec(dllexport)
-#else
+#elif defined(_WIN64)
 #define GLIMPANE_API __declspec(dllimport)
+#else
+// The 32-bit delay-import libraries' __imp_ aliases link to nothing: 32-bit callers go through
+// the import thunks instead.
+#define GLIMPANE_API
 #endif
 
 class GLIMPANE_API CDPIHelper {

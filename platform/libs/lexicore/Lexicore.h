@@ -22,8 +22,12 @@
 
 #ifdef LEXICORE_BUILD
 #define LEXICORE_API __declspec(dllexport)
-#else
+#elif defined(_WIN64)
 #define LEXICORE_API __declspec(dllimport)
+#else
+// The 32-bit delay-import libraries' __imp_ aliases link to nothing: 32-bit callers go through
+// the import thunks instead.
+#define LEXICORE_API
 #endif
 
 // The localised text of id in section of the string file (null: the pushed default file), or

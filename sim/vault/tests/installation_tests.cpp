@@ -129,6 +129,31 @@ TEST_F(Installation, WritesTheClientsSettingsInBothViewsAndRemovesThem) {
     EXPECT_NE(S_OK, RecordInfoOfCmdDataItem()) << "the type library is unregistered";
 }
 
+TEST_F(Installation, CopiesTheMakersLibrariesAndTheEnglishStringFilesAndRemovesThem) {
+    std::unique_ptr<ClientInstallation> client;
+    HRESULT hr = ClientInstallation::Install(base.path(), TypeLibBesideProgram(), &client);
+    ASSERT_EQ(S_OK, hr) << std::hex << hr;
+    const ClientFolders& folders = client->Folders();
+    const std::wstring files[] = {
+        folders.install + L"Lexicore.dll",        folders.install + L"Alertine.dll",
+        folders.install + L"Iconvale.dll",        folders.install + L"Glimpane.dll",
+        folders.stringFiles + L"Omvar.GB.ini", folders.stringFiles + L"Velmora.GB.ini",
+    };
+    for (const std::wstring& file : files)
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str())) << "missing: " << file;
+    // The libraries are this build's: they load into this process.
+    for (const std::wstring& file : {files[0], files[1], files[2], files[3]}) {
+        HMODULE library = LoadLibraryExW(file.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+        EXPECT_NE(nullptr, library) << file << ": " << GetLastError();
+        if (library) FreeLibrary(library);
+    }
+
+    hr = client->Uninstall();
+    EXPECT_EQ(S_OK, hr) << std::hex << hr;
+    for (const std::wstring& file : files)
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str())) << "left: " << file;
+}
+
 TEST_F(Installation, DestructionUninstallsAndKeepsWhatOthersAdded) {
     {
         std::unique_ptr<ClientInstallation> client;

@@ -50,13 +50,13 @@ void Install(const std::wstring& folder, const wchar_t* fileName) {
 }
 
 void Uninstall(const std::wstring& folder) {
-    for (const wchar_t* name : {L"Lexicore.dll", L"Glimpane.dll"})
+    for (const wchar_t* name : {L"Lexicore.dll", L"Glimpane.dll", L"Alertine.dll"})
         DeleteFileW(LongPrefixed(folder + name).c_str());
     RemoveDirectoryW(LongPrefixed(folder).c_str());
 }
 
 enum class Location { Installed, Missing, Empty, WithoutLibraries, LongestLoadable, OneTooLong };
-enum class Expect { Nothing, Lexicore, Glimpane, Refused };
+enum class Expect { Nothing, Lexicore, Glimpane, Alertine, Refused };
 
 // Calls the hook on a thread of its own and returns the code of the exception it raised, or 0.
 // A vectored handler sees the exception first and ends that thread, as no frame could go on.
@@ -103,6 +103,8 @@ const HookCase kCases[] = {
      Expect::Lexicore},
     {"glimpane before its load", dliNotePreLoadLibrary, "glimpane.dll", Location::Installed,
      Expect::Glimpane},
+    {"alertine before its load", dliNotePreLoadLibrary, "alertine.dll", Location::Installed,
+     Expect::Alertine},
     {"a name in other case", dliNotePreLoadLibrary, "LEXICORE.Dll", Location::Installed, Expect::Lexicore},
     {"another library", dliNotePreLoadLibrary, "user32.dll", Location::Installed, Expect::Nothing},
     {"a name that only starts alike", dliNotePreLoadLibrary, "lexicore.dll.bak", Location::Installed,
@@ -135,6 +137,7 @@ class DelayLoadHook : public testing::TestWithParam<HookCase> {
         // A copy where a bare file name would be found first: beside the program.
         Install(ProgramFolder(), L"Lexicore.dll");
         Install(ProgramFolder(), L"Glimpane.dll");
+        Install(ProgramFolder(), L"Alertine.dll");
     }
 
     void TearDown() override {
@@ -146,7 +149,7 @@ class DelayLoadHook : public testing::TestWithParam<HookCase> {
             RegDeleteKeyW(HKEY_LOCAL_MACHINE, missingKey.c_str());
         }
         if (!installFolder.empty()) Uninstall(installFolder);
-        for (const wchar_t* name : {L"Lexicore.dll", L"Glimpane.dll"})
+        for (const wchar_t* name : {L"Lexicore.dll", L"Glimpane.dll", L"Alertine.dll"})
             DeleteFileW((ProgramFolder() + name).c_str());
         RemoveDirectoryW(base.c_str());
     }
@@ -181,6 +184,7 @@ class DelayLoadHook : public testing::TestWithParam<HookCase> {
         }
         Install(installFolder, L"Lexicore.dll");
         Install(installFolder, L"Glimpane.dll");
+        Install(installFolder, L"Alertine.dll");
         WriteLocation(installFolder);
     }
 
@@ -204,6 +208,7 @@ TEST_P(DelayLoadHook, LoadsOnlyItsLibrariesFromTheInstallFolder) {
             << "the hook did not report the failed load";
         EXPECT_EQ(nullptr, GetModuleHandleW(L"Lexicore.dll")) << "Lexicore.dll is loaded";
         EXPECT_EQ(nullptr, GetModuleHandleW(L"Glimpane.dll")) << "Glimpane.dll is loaded";
+        EXPECT_EQ(nullptr, GetModuleHandleW(L"Alertine.dll")) << "Alertine.dll is loaded";
         return;
     }
     loaded = reinterpret_cast<HMODULE>(DelayLoadNotifyHook(c.notification, &info));
@@ -212,11 +217,14 @@ TEST_P(DelayLoadHook, LoadsOnlyItsLibrariesFromTheInstallFolder) {
         EXPECT_EQ(nullptr, loaded) << "a library was loaded";
         EXPECT_EQ(nullptr, GetModuleHandleW(L"Lexicore.dll")) << "Lexicore.dll is loaded";
         EXPECT_EQ(nullptr, GetModuleHandleW(L"Glimpane.dll")) << "Glimpane.dll is loaded";
+        EXPECT_EQ(nullptr, GetModuleHandleW(L"Alertine.dll")) << "Alertine.dll is loaded";
         return;
     }
     ASSERT_NE(nullptr, loaded) << "nothing loaded from " << Narrow(installFolder) << ": " << GetLastError();
-    std::wstring expectedPath =
-        installFolder + (c.expect == Expect::Lexicore ? L"Lexicore.dll" : L"Glimpane.dll");
+    const wchar_t* expectedName = c.expect == Expect::Lexicore   ? L"Lexicore.dll"
+                                  : c.expect == Expect::Glimpane ? L"Glimpane.dll"
+                                                                 : L"Alertine.dll";
+    std::wstring expectedPath = installFolder + expectedName;
     wchar_t path[2 * MAX_PATH] = {};
     GetModuleFileNameW(loaded, path, ARRAYSIZE(path));
     EXPECT_EQ(0, _wcsicmp(expectedPath.c_str(), path)) << "loaded " << Narrow(path);

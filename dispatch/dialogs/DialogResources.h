@@ -1,0 +1,44 @@
+// Resource identifiers of the dispatch add-in's dialogs and their controls.
+#pragma once
+
+#define IDD_ADMINISTRATE_ACTIONS 201
+#define IDD_STATE_CONDITION 226
+#define IDD_LOCK_CONDITION 227
+#define IDD_ADD_CONDITION 243
+
+// Shared by every dialog.
+#define IDC_HELP_BUTTON 57671
+#define IDC_SIZE_GRIP 13006
+#define IDC_EXPLANATION 352
+#define IDC_PATH_LABEL 316
+#define IDC_PATH 314
+
+// Administrate actions.
+#define IDC_ACTION_LIST 201
+#define IDC_EDIT_ACTION 202
+#define IDC_LOAD_ACTIONS 203
+#define IDC_SAVE_ACTIONS 204
+#define IDC_COPY_ACTIONS 205
+#define IDC_PASTE_ACTIONS 206
+#define IDC_ADD_ACTION 207
+#define IDC_INSTALLED_LABEL 208
+#define IDC_REMOVE_ACTION 220
+
+// State change conditions.
+#define IDC_STATE 315
+#define IDC_STATE_LABEL 317
+#define IDC_STATE_AFTER 411
+#define IDC_STATE_BEFORE 412
+#define IDC_STATE_TIME_GROUP 413
+
+// Check out change conditions.
+#define IDC_LOCK_EVENT 318
+#define IDC_LOCK_LABEL 319
+#define IDC_LOCK_AFTER 414
+#define IDC_LOCK_BEFORE 415
+#define IDC_TIME_GROUP 416
+
+// Add conditions.
+#define IDC_ADD_PATH 422
+#define IDC_ADD_AFTER 423
+#define IDC_ADD_BEFORE 424
