@@ -6,25 +6,10 @@
 // --- CmdCopyFile
 
 CmdCopyFile::CmdCopyFile(Action* owner)
-    : Cmd(TypeCopyFile, owner, DispatchText(108, L"Copy file"), CString()) {}
-
-bool CmdCopyFile::Edit(HWND) {
-    return false;  // the editor comes with the command editors
-}
-
-void CmdCopyFile::Serialize(CArchive& archive) {
-    Cmd::Serialize(archive);
-    SerializeFields(archive, source_, target_);
-}
+    : SourceTargetCmd(TypeCopyFile, owner, DispatchText(108, L"Copy file"), L" => ") {}
 
 bool CmdCopyFile::Run(ActionData*) {
     return false;  // the run comes later; until then the command does nothing
-}
-
-void CmdCopyFile::Set(const wchar_t* source, const wchar_t* target) {
-    source_ = source;
-    target_ = target;
-    SetText(BuildText());
 }
 
 // --- CmdDeleteFile

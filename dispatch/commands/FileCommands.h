@@ -3,24 +3,12 @@
 // vault or on the disk.
 #pragma once
 #include "Cmd.h"
+#include "SourceTargetCommand.h"
 
-class CmdCopyFile : public Cmd {
+class CmdCopyFile : public SourceTargetCmd {
   public:
     explicit CmdCopyFile(Action* owner);
-    bool Edit(HWND parent) override;
-    void Serialize(CArchive& archive) override;
     bool Run(ActionData* context) override;
-
-    // Sets the fields (the editor's OK) and rebuilds the list text.
-    void Set(const wchar_t* source, const wchar_t* target);
-    CString GetSource() const { return source_; }
-    CString GetTarget() const { return target_; }
-    // source + " => " + target.
-    CString BuildText() const { return source_ + L" => " + target_; }
-
-  private:
-    CString source_;
-    CString target_;
 };
 
 class CmdDeleteFile : public Cmd {

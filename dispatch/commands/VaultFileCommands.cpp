@@ -53,49 +53,19 @@ void CmdLockFile::Set(const wchar_t* path) {
 // --- CmdMoveFile
 
 CmdMoveFile::CmdMoveFile(Action* owner)
-    : Cmd(TypeMoveFile, owner, DispatchText(98, L"Move file"), CString()) {}
-
-bool CmdMoveFile::Edit(HWND) {
-    return false;  // the editor comes with the command editors
-}
-
-void CmdMoveFile::Serialize(CArchive& archive) {
-    Cmd::Serialize(archive);
-    SerializeFields(archive, source_, target_);
-}
+    : SourceTargetCmd(TypeMoveFile, owner, DispatchText(98, L"Move file"), L" -> ") {}
 
 bool CmdMoveFile::Run(ActionData*) {
     return false;  // the run comes later; until then the command does nothing
 }
 
-void CmdMoveFile::Set(const wchar_t* source, const wchar_t* target) {
-    source_ = source;
-    target_ = target;
-    SetText(BuildText());
-}
-
 // --- CmdMoveFolder
 
 CmdMoveFolder::CmdMoveFolder(Action* owner)
-    : Cmd(TypeMoveFolder, owner, DispatchText(96, L"Move folder"), CString()) {}
-
-bool CmdMoveFolder::Edit(HWND) {
-    return false;  // the editor comes with the command editors
-}
-
-void CmdMoveFolder::Serialize(CArchive& archive) {
-    Cmd::Serialize(archive);
-    SerializeFields(archive, source_, target_);
-}
+    : SourceTargetCmd(TypeMoveFolder, owner, DispatchText(96, L"Move folder"), L" -> ") {}
 
 bool CmdMoveFolder::Run(ActionData*) {
     return false;  // the run comes later; until then the command does nothing
-}
-
-void CmdMoveFolder::Set(const wchar_t* source, const wchar_t* target) {
-    source_ = source;
-    target_ = target;
-    SetText(BuildText());
 }
 
 // --- CmdUnlockFile

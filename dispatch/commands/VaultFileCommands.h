@@ -4,6 +4,7 @@
 #pragma once
 #include "Action.h"
 #include "Cmd.h"
+#include "SourceTargetCommand.h"
 
 class CmdGetFile : public Cmd {
   public:
@@ -41,41 +42,16 @@ class CmdLockFile : public Cmd {
     CString path_;
 };
 
-// Move file and move folder: a source and a target path.
-class CmdMoveFile : public Cmd {
+class CmdMoveFile : public SourceTargetCmd {
   public:
     explicit CmdMoveFile(Action* owner);
-    bool Edit(HWND parent) override;
-    void Serialize(CArchive& archive) override;
     bool Run(ActionData* context) override;
-
-    void Set(const wchar_t* source, const wchar_t* target);
-    CString GetSource() const { return source_; }
-    CString GetTarget() const { return target_; }
-    // source + " -> " + target.
-    CString BuildText() const { return source_ + L" -> " + target_; }
-
-  private:
-    CString source_;
-    CString target_;
 };
 
-class CmdMoveFolder : public Cmd {
+class CmdMoveFolder : public SourceTargetCmd {
   public:
     explicit CmdMoveFolder(Action* owner);
-    bool Edit(HWND parent) override;
-    void Serialize(CArchive& archive) override;
     bool Run(ActionData* context) override;
-
-    void Set(const wchar_t* source, const wchar_t* target);
-    CString GetSource() const { return source_; }
-    CString GetTarget() const { return target_; }
-    // source + " -> " + target.
-    CString BuildText() const { return source_ + L" -> " + target_; }
-
-  private:
-    CString source_;
-    CString target_;
 };
 
 // The check-in command. Records older than version 1700 lack its overwrite option; the action

@@ -1,0 +1,27 @@
+// The commands with a source and a target path, stored in that order, whose list text joins the
+// two with a separator: copy file (" => "), move file and move folder (" -> ").
+#pragma once
+#include <utility>
+
+#include "Cmd.h"
+
+class SourceTargetCmd : public Cmd {
+  public:
+    SourceTargetCmd(unsigned type, Action* owner, CString name, const wchar_t* separator)
+        : Cmd(type, owner, std::move(name), CString()), separator_(separator) {}
+
+    bool Edit(HWND) override { return false; }  // the editors come with the command editors
+    void Serialize(CArchive& archive) override;
+
+    // Sets the fields (the editor's OK) and rebuilds the list text.
+    void Set(const wchar_t* source, const wchar_t* target);
+    CString GetSource() const { return source_; }
+    CString GetTarget() const { return target_; }
+    // source + separator + target.
+    CString BuildText() const { return source_ + separator_ + target_; }
+
+  private:
+    CString source_;
+    CString target_;
+    const wchar_t* separator_;
+};
