@@ -23,7 +23,8 @@ if [ "${1:-}" = "--inside-display" ]; then
       case "$id" in 0x*) ;; *) continue ;; esac
       [ "$name" != "(has" ] || continue
       if [ -n "$title" ]; then
-        [ "$name" = "\"$title\":" ] || continue
+        # The title may hold blanks: match it against the whole rest of the line.
+        [[ "$name $rest" == "\"$title\":"* ]] || continue
       else
         [ "$name" != '""' ] && [[ "${rest,,}" == *"\"${program,,}\""* ]] || continue
       fi

@@ -1,5 +1,5 @@
-// The client's main window of a run, hidden: the parent the hooks get for their dialogs, pages
-// and message boxes.
+// The client's main window of a run, hidden unless a person is to use the add-in's dialogs: the
+// parent the hooks get for their dialogs, pages and message boxes.
 #pragma once
 #include <windows.h>
 
@@ -13,6 +13,7 @@ class ClientWindow {
         windowClass.cbSize = sizeof(windowClass);
         windowClass.lpfnWndProc = DefWindowProcW;
         windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
         windowClass.lpszClassName = kClassName;
         if (!RegisterClassExW(&windowClass)) return;
         classRegistered_ = true;
@@ -27,6 +28,11 @@ class ClientWindow {
     }
 
     HWND Handle() const { return window_; }
+    // For a person at the screen: the dialogs of the add-in then open over a visible owner.
+    void Show() const {
+        ShowWindow(window_, SW_SHOWNORMAL);
+        UpdateWindow(window_);
+    }
     // As the command record holds it: the handle's 32 bits, sign-extended when read back.
     long RecordValue() const { return static_cast<long>(reinterpret_cast<LONG_PTR>(window_)); }
 

@@ -17,7 +17,12 @@ const wchar_t kUsage[] =
     L"usage: vaultsim.exe --scenario <folder with [events]> [--dll <Dispatch.dll>]\n"
     L"  Seeds the vault and the dispatch add-in's actions, registers and describes the add-in, then\n"
     L"  makes each event happen in the vault as the client does, calling the add-in's hooks, and\n"
-    L"  shows what the add-in answered and the files afterwards.\n";
+    L"  shows what the add-in answered and the files afterwards.\n"
+    L"usage: vaultsim.exe --scenario <folder with [events] or [action]> [--dll <Dispatch.dll>] --administrate\n"
+    L"  Seeds the vault as for the events, with the logged-in user an administrator, then opens the\n"
+    L"  dispatch add-in's administration of actions in a visible client window for a person to use\n"
+    L"  (message boxes wait for their answer), and shows whether it closed with OK and the stored\n"
+    L"  actions afterwards.\n";
 
 namespace {
 
@@ -82,6 +87,10 @@ bool CheckHookRun(const Options& options, std::wstring* error) {
         *error = L"--cad goes with --scenario";
         return false;
     }
+    if (options.administrate) {
+        *error = L"--administrate goes with --scenario";
+        return false;
+    }
     if (options.progId.empty() == options.clsid.empty()) {
         *error = L"give either --progid or --clsid";
         return false;
@@ -95,6 +104,10 @@ bool ParseCommandLine(int argc, wchar_t** argv, Options* options, std::wstring* 
     *options = Options{};
     for (int i = 1; i < argc; ++i) {
         std::wstring name = argv[i];
+        if (name == L"--administrate") {
+            options->administrate = true;
+            continue;
+        }
         if (!IsOption(name)) {
             *error = L"unknown argument: " + name;
             return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ActionStore.h"
 #include "AddIn.h"
 #include "ClientWindow.h"
 #include "Handles.h"
@@ -18,6 +19,11 @@ namespace vaultsim {
 namespace {
 
 using Kind = ScenarioEvent::Kind;
+
+// The add-in's menu command that opens the administration, and the refresh it asks for when the
+// administration closed with OK and saved.
+constexpr long kAdministrationCommandId = 100;
+constexpr long kRefreshAfterAdministration = 6;
 
 const wchar_t* HookName(long type) {
     switch (type) {
@@ -209,29 +215,52 @@ int CreateDispatchAddIn(const Options& options, const std::wstring& dll, Client&
     return result;
 }
 
-}  // namespace
-
-int RunEvents(const Options& options, const Scenario& scenario, const std::wstring& dll,
-              const std::wstring& vaultRoot) {
-    Client client(vaultRoot);
+int SeedScenarioVault(const Scenario& scenario, Client& client) {
     HRESULT hr = client.Create();
     if (FAILED(hr))
         return Fail(kSetupFailed, L"cannot create the vault objects: %ls", HresultText(hr).c_str());
     std::wstring problem;
     if (!SeedVault(scenario, client.standIn.Model(), &problem))
         return Fail(kSetupFailed, L"cannot seed the vault: %ls", problem.c_str());
+    return kSucceeded;
+}
+
+int WindowMissing() {
+    return Fail(kSetupFailed, L"cannot create the client's window: %ls",
+                HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
+}
+
+// "Stored actions: 2", then "  102 Refuse check-out of released files" for each, as the add-in
+// finds them in the vault dictionary.
+void PrintStoredActions(IVdxVault5* vault) {
+    ActionList actions;
+    ActionStore store(actions);
+    if (!store.LoadActions(vault)) {
+        Say(L"Stored actions: cannot be read\n");
+        return;
+    }
+    Say(L"Stored actions: %lu\n", static_cast<unsigned long>(actions.size()));
+    for (const std::unique_ptr<Action>& action : actions)
+        Say(L"  %d %ls\n", action->GetId(), static_cast<const wchar_t*>(action->GetName()));
+}
+
+}  // namespace
+
+int RunEvents(const Options& options, const Scenario& scenario, const std::wstring& dll,
+              const std::wstring& vaultRoot) {
+    Client client(vaultRoot);
+    int result = SeedScenarioVault(scenario, client);
+    if (result != kSucceeded) return result;
     const std::wstring incoming = vaultRoot.substr(0, vaultRoot.find_last_of(L'\\')) + L"\\Incoming";
     if (!CreateDirectoryW(incoming.c_str(), nullptr))
         return Fail(kSetupFailed, L"cannot create the folder %ls", incoming.c_str());
     ClientWindow window;
-    if (!window.Handle())
-        return Fail(kSetupFailed, L"cannot create the client's window: %ls",
-                    HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
+    if (!window.Handle()) return WindowMissing();
     MessageBoxAnswers answers(PrintMessageBox);
     if (!answers.Active()) return Fail(kSetupFailed, L"cannot watch for message boxes");
 
     ComPtr<IVdxAddIn5> addIn;
-    int result = CreateDispatchAddIn(options, dll, client, &addIn);
+    result = CreateDispatchAddIn(options, dll, client, &addIn);
     if (result != kSucceeded) return result;
     standin::HostEvents host(client.standIn, addIn, client.registrations, window.RecordValue());
     EventRunner runner{scenario, client, host, incoming};
@@ -244,6 +273,39 @@ int RunEvents(const Options& options, const Scenario& scenario, const std::wstri
         runner.PrintFilesAskedAbout();
         for (const std::wstring& file : runner.FilesOf(event)) runner.PrintFile(file);
     }
+    return kSucceeded;
+}
+
+int RunAdministration(const Options& options, const Scenario& scenario, const std::wstring& dll,
+                      const std::wstring& vaultRoot) {
+    Client client(vaultRoot);
+    int result = SeedScenarioVault(scenario, client);
+    if (result != kSucceeded) return result;
+    // The vault's administrative rights let the logged-in user in, whoever the add-in's
+    // configured administrator is.
+    client.standIn.Model().SetAdministrator(standin::VaultModel::kLoggedInUserId, true);
+    ClientWindow window;
+    if (!window.Handle()) return WindowMissing();
+    window.Show();
+
+    ComPtr<IVdxAddIn5> addIn;
+    result = CreateDispatchAddIn(options, dll, client, &addIn);
+    if (result != kSucceeded) return result;
+    Say(L"Administration: open\n");
+    fflush(stdout);
+    standin::HostEvents host(client.standIn, addIn, client.registrations, window.RecordValue());
+    const standin::EventResult outcome =
+        host.RunMenuCommand(kAdministrationCommandId, {}, {}, standin::VaultModel::kRootFolderId);
+    const standin::HookCall* call = outcome.CallOf(standin::kHookMenuCommand);
+    if (!call) {
+        Say(L"Administration: the add-in was not called: %ls\n", HresultText(outcome.result).c_str());
+    } else if (FAILED(call->result)) {
+        Say(L"Administration: %ls\n", HresultText(call->result).c_str());
+    } else {
+        Say(L"Administration: closed %ls (refresh %ld)\n",
+            call->refresh == kRefreshAfterAdministration ? L"with OK" : L"without OK", call->refresh);
+    }
+    PrintStoredActions(client.vault);
     return kSucceeded;
 }
 

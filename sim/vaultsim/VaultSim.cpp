@@ -130,7 +130,11 @@ int Run(const Options& commandLine) {
     std::wstring problem;
     if (!commandLine.scenario.empty() && !LoadScenario(FullPath(commandLine.scenario), &scenario, &problem))
         return Fail(kScenarioInvalid, L"scenario %ls: %ls", commandLine.scenario.c_str(), problem.c_str());
-    const bool dispatch = !scenario.events.empty();
+    // The administration needs only the actions; an event run needs its events.
+    const bool dispatch =
+        !scenario.events.empty() || (commandLine.administrate && !scenario.actions.empty());
+    if (commandLine.administrate && !dispatch)
+        return Fail(kBadArguments, L"--administrate needs a scenario with [events] or [action] sections");
     const Options options = WithScenarioClass(commandLine, dispatch);
     const bool taskScenario = !options.scenario.empty() && !dispatch;
     std::wstring dll, cad;
@@ -156,6 +160,7 @@ int Run(const Options& commandLine) {
         return Fail(kSetupFailed, L"cannot install the vault client: %ls", HresultText(hr).c_str());
 
     if (options.scenario.empty()) return RunHooks(options, dll, vaultRoot);
+    if (options.administrate) return RunAdministration(options, scenario, dll, vaultRoot);
     if (dispatch) return RunEvents(options, scenario, dll, vaultRoot);
     return RunScenario(options, scenario, dll, cad, vaultRoot);
 }

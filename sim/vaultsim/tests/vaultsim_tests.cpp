@@ -110,6 +110,10 @@ TEST_F(VaultSim, EachFailureHasItsMessageAndExitCode) {
          "vaultsim: --hook and --text do not go with --scenario"},
         {"CAD application outside a scenario run", WithAddIn(L"--progid VaultSimTest.AddIn --cad x.exe"), 2,
          "vaultsim: --cad goes with --scenario"},
+        {"administration outside a scenario run", WithAddIn(L"--progid VaultSimTest.AddIn --administrate"), 2,
+         "vaultsim: --administrate goes with --scenario"},
+        {"administration of a task scenario", L"--scenario \"" + sample + L"\" --administrate", 2,
+         "vaultsim: --administrate needs a scenario with [events] or [action] sections"},
         {"no scenario in the folder", L"--scenario \"" + temp.path() + L"\"", 18,
          "vaultsim: scenario " + Narrow(temp.path()) + ": cannot read " + Narrow(temp.path()) +
              "\\scenario.ini: 0x80070002 ("},
