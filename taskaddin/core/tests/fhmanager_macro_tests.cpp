@@ -149,8 +149,10 @@ TEST_F(MacroTest, ABrokenMacroRestartsTheApplicationInRegressionMode) {
 // At its time-out the watchdog ends the hanging application; the run thread restarts it between
 // the tries and stops it after the last, so that the next health check starts a new one.
 TEST_F(MacroTest, AHangingMacroIsEndedByTheWatchdog) {
+    // Five seconds: short for a hang, long enough for a start on a loaded machine, which the
+    // watchdog watches too.
     FHManagerTiming timing = ShortTiming();
-    timing.watchdog.passes = 10;
+    timing.watchdog.passes = 100;
     MakeController(timing);
     Start();
     const HRESULT hr = Thrown([&] { manager->RunMacro(Directives("hang\n")); });
@@ -163,7 +165,8 @@ TEST_F(MacroTest, AHangingMacroIsEndedByTheWatchdog) {
         EXPECT_EQ(255u, standIn.ExitCode(id).value_or(0));
     }
     EXPECT_EQ(3u, standIn.Started(L"FERNCAD.EXE").size());
-    manager->CheckHealth();
+    const HRESULT health = Thrown([&] { manager->CheckHealth(); });
+    EXPECT_EQ(S_OK, health) << Hex(health) << " " << Narrow(Text(manager->GetLastErrorText()));
     EXPECT_TRUE(manager->Application());
 }
 
