@@ -15,7 +15,10 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+// A dialog of this thread. The hook also sees windows of other programs that this thread hands
+// the activation to when its own box goes; those are never answered.
 bool IsDialog(HWND window) {
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return false;
     wchar_t className[16] = L"";
     GetClassNameW(window, className, static_cast<int>(std::size(className)));
     return wcscmp(className, L"#32770") == 0;

@@ -20,7 +20,10 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+// A dialog of this thread. The hook also sees windows of other programs that this thread hands
+// the activation to when its own box goes; those are never answered.
 bool IsDialog(HWND window) {
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return false;
     wchar_t className[16] = {};
     GetClassNameW(window, className, 16);
     return wcscmp(className, L"#32770") == 0;

@@ -83,6 +83,9 @@ LRESULT CALLBACK DialogDriver::Hook(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 void DialogDriver::Activated(HWND dialog) {
+    // The hook also sees windows of other programs that this thread hands the activation to
+    // when its own box goes; those are none of the driver's business.
+    if (GetWindowThreadProcessId(dialog, nullptr) != GetCurrentThreadId()) return;
     wchar_t windowClass[16] = {};
     GetClassNameW(dialog, windowClass, 16);
     if (lstrcmpW(windowClass, L"#32770") != 0 || !answered_.insert(dialog).second) return;

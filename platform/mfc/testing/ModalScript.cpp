@@ -232,6 +232,9 @@ bool ModalScript::Matches(const Expectation& expectation, const ModalRecord& rec
 }
 
 void ModalScript::Seen(HWND dialog) {
+    // The hook also sees windows of other programs that this thread hands the activation to
+    // when its own dialog goes; those are never acted on.
+    if (GetWindowThreadProcessId(dialog, nullptr) != GetCurrentThreadId()) return;
     if (ClassName(dialog) != L"#32770" || GetPropW(dialog, kSeenProperty)) return;
     bool ours = GetPropW(dialog, CDialog::kDialogTemplateProperty) != nullptr;
     if (ours && !GetPropW(dialog, CDialog::kModalDialogProperty)) return;

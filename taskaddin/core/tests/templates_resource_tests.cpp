@@ -110,8 +110,11 @@ class MessageBoxAnswerer {
             HWND window = reinterpret_cast<HWND>(wParam);
             wchar_t className[32] = {};
             GetClassNameW(window, className, 32);
-            // Only dialogs count, each once: a box may be activated more than once while it is up.
-            if (wcscmp(className, L"#32770") != 0 ||
+            // Only dialogs of this thread count (the hook also sees windows of other programs that
+            // the thread hands the activation to), each once: a box may be activated more than
+            // once while it is up.
+            if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId() ||
+                wcscmp(className, L"#32770") != 0 ||
                 std::find(windows_.begin(), windows_.end(), window) != windows_.end())
                 return CallNextHookEx(nullptr, code, wParam, lParam);
             windows_.push_back(window);
