@@ -46,22 +46,8 @@ CString CmdDeleteFile::BuildText() const {
 // --- CmdCreateFolder
 
 CmdCreateFolder::CmdCreateFolder(Action* owner)
-    : Cmd(TypeCreateFolder, owner, DispatchText(94, L"Create folder"), CString()) {}
-
-bool CmdCreateFolder::Edit(HWND) {
-    return false;  // the editor comes with the command editors
-}
-
-void CmdCreateFolder::Serialize(CArchive& archive) {
-    Cmd::Serialize(archive);
-    SerializeFields(archive, path_);
-}
+    : PathCmd(TypeCreateFolder, owner, DispatchText(94, L"Create folder")) {}
 
 bool CmdCreateFolder::Run(ActionData*) {
     return false;  // the run comes later; until then the command does nothing
-}
-
-void CmdCreateFolder::Set(const wchar_t* path) {
-    path_ = path;
-    SetText(BuildText());
 }

@@ -3,7 +3,7 @@
 // vault or on the disk.
 #pragma once
 #include "Cmd.h"
-#include "SourceTargetCommand.h"
+#include "PathCommands.h"
 
 class CmdCopyFile : public SourceTargetCmd {
   public:
@@ -29,18 +29,8 @@ class CmdDeleteFile : public Cmd {
     bool fromVault_ = false;
 };
 
-class CmdCreateFolder : public Cmd {
+class CmdCreateFolder : public PathCmd {
   public:
     explicit CmdCreateFolder(Action* owner);
-    bool Edit(HWND parent) override;
-    void Serialize(CArchive& archive) override;
     bool Run(ActionData* context) override;
-
-    void Set(const wchar_t* path);
-    CString GetPath() const { return path_; }
-    // The folder path.
-    CString BuildText() const { return path_; }
-
-  private:
-    CString path_;
 };

@@ -29,25 +29,10 @@ void CmdGetFile::Set(const wchar_t* path, bool refreshOlder) {
 
 // --- CmdLockFile
 
-CmdLockFile::CmdLockFile(Action* owner)
-    : Cmd(TypeLockFile, owner, DispatchText(103, L"Check out file"), CString()) {}
-
-bool CmdLockFile::Edit(HWND) {
-    return false;  // the editor comes with the command editors
-}
-
-void CmdLockFile::Serialize(CArchive& archive) {
-    Cmd::Serialize(archive);
-    SerializeFields(archive, path_);
-}
+CmdLockFile::CmdLockFile(Action* owner) : PathCmd(TypeLockFile, owner, DispatchText(103, L"Check out file")) {}
 
 bool CmdLockFile::Run(ActionData*) {
     return false;  // the run comes later; until then the command does nothing
-}
-
-void CmdLockFile::Set(const wchar_t* path) {
-    path_ = path;
-    SetText(BuildText());
 }
 
 // --- CmdMoveFile

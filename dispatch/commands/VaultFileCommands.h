@@ -4,7 +4,7 @@
 #pragma once
 #include "Action.h"
 #include "Cmd.h"
-#include "SourceTargetCommand.h"
+#include "PathCommands.h"
 
 class CmdGetFile : public Cmd {
   public:
@@ -26,20 +26,10 @@ class CmdGetFile : public Cmd {
     bool refreshOlder_ = false;
 };
 
-class CmdLockFile : public Cmd {
+class CmdLockFile : public PathCmd {
   public:
     explicit CmdLockFile(Action* owner);
-    bool Edit(HWND parent) override;
-    void Serialize(CArchive& archive) override;
     bool Run(ActionData* context) override;
-
-    void Set(const wchar_t* path);
-    CString GetPath() const { return path_; }
-    // The path.
-    CString BuildText() const { return path_; }
-
-  private:
-    CString path_;
 };
 
 class CmdMoveFile : public SourceTargetCmd {

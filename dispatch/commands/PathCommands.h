@@ -1,9 +1,27 @@
-// The commands with a source and a target path, stored in that order, whose list text joins the
-// two with a separator: copy file (" => "), move file and move folder (" -> ").
+// The bases of the commands whose stored fields are paths, written in the list text as they are:
+// one path (create folder, check out file), or a source and a target stored in that order and
+// joined by a separator (copy file " => ", move file and move folder " -> ").
 #pragma once
 #include <utility>
 
 #include "Cmd.h"
+
+class PathCmd : public Cmd {
+  public:
+    PathCmd(unsigned type, Action* owner, CString name) : Cmd(type, owner, std::move(name), CString()) {}
+
+    bool Edit(HWND) override { return false; }  // the editors come with the command editors
+    void Serialize(CArchive& archive) override;
+
+    // Sets the path (the editor's OK) and rebuilds the list text.
+    void Set(const wchar_t* path);
+    CString GetPath() const { return path_; }
+    // The path.
+    CString BuildText() const { return path_; }
+
+  private:
+    CString path_;
+};
 
 class SourceTargetCmd : public Cmd {
   public:

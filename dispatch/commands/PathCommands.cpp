@@ -1,6 +1,16 @@
-#include "SourceTargetCommand.h"
+#include "PathCommands.h"
 
 #include "CommandFields.h"
+
+void PathCmd::Serialize(CArchive& archive) {
+    Cmd::Serialize(archive);
+    SerializeFields(archive, path_);
+}
+
+void PathCmd::Set(const wchar_t* path) {
+    path_ = path;
+    SetText(BuildText());
+}
 
 void SourceTargetCmd::Serialize(CArchive& archive) {
     Cmd::Serialize(archive);
