@@ -4,21 +4,12 @@
 #include <objbase.h>
 
 #include "ClientInstallation.h"
+#include "ServerRegistration.h"
 #include "addin_fixture.h"
 
 namespace addintest {
 
 namespace {
-
-struct HandleOwner {
-    HANDLE handle = nullptr;
-    explicit HandleOwner(HANDLE h) : handle(h) {}
-    HandleOwner(const HandleOwner&) = delete;
-    HandleOwner& operator=(const HandleOwner&) = delete;
-    ~HandleOwner() {
-        if (handle) CloseHandle(handle);
-    }
-};
 
 class AddInEnvironment : public testing::Environment {
   public:
@@ -50,18 +41,9 @@ constexpr wchar_t kProbePrefix[] = L"probe:";
 }  // namespace
 
 DWORD RunRegsvr32(const std::wstring& switches) {
-    std::wstring commandLine = L"regsvr32.exe " + switches + L" \"" + DispatchPath() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return 0x10000 + GetLastError();
-    HandleOwner processOwner(process.hProcess), threadOwner(process.hThread);
-    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) return 0x20000;
-    DWORD code = 0x30000;
-    GetExitCodeProcess(process.hProcess, &code);
-    return code;
+    DWORD code = 0;
+    const HRESULT hr = standin::RunRegsvr32(switches, DispatchPath(), &code);
+    return FAILED(hr) ? 0x10000 + HRESULT_CODE(hr) : code;
 }
 
 AdministratorSetting::AdministratorSetting(std::optional<std::wstring> name) {

@@ -1,7 +1,7 @@
 #include "AddIn.h"
 
 #include "Output.h"
-#include "Regsvr32.h"
+#include "ServerRegistration.h"
 #include "VaultSim.h"
 #include "VdxRecords.h"
 
@@ -73,7 +73,7 @@ IUnknown* Client::TaskObjectFor(long hook) const {
 
 int RegisterDll(const std::wstring& dll) {
     DWORD exitCode = 0;
-    HRESULT hr = RunRegsvr32(dll, &exitCode);
+    HRESULT hr = standin::RunRegsvr32(L"/s", dll, &exitCode);
     if (FAILED(hr))
         return Fail(kRegistrationFailed, L"registration failed: regsvr32 did not run: %ls",
                     HresultText(hr).c_str());

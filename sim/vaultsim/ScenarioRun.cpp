@@ -6,9 +6,9 @@
 #include "AddIn.h"
 #include "ClientWindow.h"
 #include "Output.h"
-#include "Regsvr32.h"
 #include "RunReport.h"
 #include "ScenarioVault.h"
+#include "ServerRegistration.h"
 #include "VaultSim.h"
 #include "WatchedTaskInstance.h"
 
@@ -27,12 +27,12 @@ class CadRegistration {
     CadRegistration& operator=(const CadRegistration&) = delete;
     ~CadRegistration() {
         DWORD exitCode = 0;
-        if (!program_.empty()) RunToEnd(program_, L"/unregserver", &exitCode);
+        if (!program_.empty()) standin::RunToEnd(program_, L"/unregserver", &exitCode);
     }
 
     int Register(const std::wstring& program) {
         DWORD exitCode = 0;
-        HRESULT hr = RunToEnd(program, L"/regserver", &exitCode);
+        HRESULT hr = standin::RunToEnd(program, L"/regserver", &exitCode);
         if (FAILED(hr))
             return Fail(kCadRegistrationFailed, L"CAD registration failed: %ls did not run: %ls",
                         program.c_str(), HresultText(hr).c_str());

@@ -24,7 +24,6 @@ struct Outcome {
 Outcome RunProgram(const std::wstring& program, const std::wstring& arguments);
 
 std::wstring BesideThisProgram(const wchar_t* name);
-std::wstring SystemProgram(const wchar_t* name);
 std::string Narrow(const std::wstring& text);  // UTF-8
 std::string Hex(HRESULT hr);                   // "0x80004005"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "ServerRegistration.h"
 #include "TempFolder.h"
 
 namespace {
@@ -22,7 +23,8 @@ using namespace vaultsim_test;
 struct DispatchSample : ::testing::Test {
     void TearDown() override {
         const std::wstring dispatch = BesideThisProgram(L"..\\..\\dispatch\\Dispatch.dll");
-        RunProgram(SystemProgram(L"regsvr32.exe"), L"/u /s \"" + dispatch + L"\"");
+        DWORD code = 0;
+        standin::RunRegsvr32(L"/u /s", dispatch, &code);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "ServerRegistration.h"
 #include "TempFolder.h"
 
 namespace {
@@ -25,7 +26,8 @@ using namespace vaultsim_test;
 struct SampleScenario : ::testing::Test {
     void TearDown() override {
         const std::wstring velmora = BesideThisProgram(L"..\\..\\taskaddin\\core\\Velmora.dll");
-        RunProgram(SystemProgram(L"regsvr32.exe"), L"/u /s \"" + velmora + L"\"");
+        DWORD code = 0;
+        standin::RunRegsvr32(L"/u /s", velmora, &code);
     }
     Outcome RunScenario(const std::wstring& folder) {
         return RunProgram(BesideThisProgram(L"vaultsim.exe"), L"--scenario \"" + folder + L"\"");

@@ -11,6 +11,7 @@
 
 #include "ClientInstallation.h"
 #include "ProgramRun.h"
+#include "ServerRegistration.h"
 #include "TempFolder.h"
 #include "TestAddInIds.h"
 
@@ -25,7 +26,10 @@ struct VaultSim : ::testing::Test {
     Outcome Run(const std::wstring& arguments) { return RunProgram(vaultsim, arguments); }
     std::wstring WithAddIn(const std::wstring& more) { return L"--dll \"" + addIn + L"\" " + more; }
 
-    void TearDown() override { RunProgram(SystemProgram(L"regsvr32.exe"), L"/u /s \"" + addIn + L"\""); }
+    void TearDown() override {
+        DWORD code = 0;
+        standin::RunRegsvr32(L"/u /s", addIn, &code);
+    }
 };
 
 bool ClientInstalled() {

@@ -2,6 +2,7 @@
 // from HKEY_CLASSES_ROOT, and creation through COM afterwards.
 #include <gtest/gtest.h>
 
+#include "ServerRegistration.h"
 #include "TestSupport.h"
 #include "Velmora.h"
 
@@ -15,18 +16,9 @@ const std::wstring kLibId = L"{50B12A5B-7097-4657-904F-0E6329A89657}";
 
 // regsvr32's exit code, or a large number when it could not be run.
 DWORD RunRegsvr32(const std::wstring& switches) {
-    std::wstring commandLine = L"regsvr32.exe " + switches + L" \"" + VelmoraPath() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return 0x10000 + GetLastError();
-    HandleOwner processOwner(process.hProcess), threadOwner(process.hThread);
-    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) return 0x20000;
-    DWORD code = 0x30000;
-    GetExitCodeProcess(process.hProcess, &code);
-    return code;
+    DWORD code = 0;
+    const HRESULT hr = standin::RunRegsvr32(switches, VelmoraPath(), &code);
+    return FAILED(hr) ? 0x10000 + HRESULT_CODE(hr) : code;
 }
 
 bool SamePath(const std::wstring& left, const std::wstring& right) {

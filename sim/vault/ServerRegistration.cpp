@@ -1,8 +1,8 @@
-#include "Regsvr32.h"
+#include "ServerRegistration.h"
 
 #include "Handles.h"
 
-namespace vaultsim {
+namespace standin {
 
 namespace {
 
@@ -32,11 +32,11 @@ HRESULT RunToEnd(const std::wstring& program, const std::wstring& arguments, DWO
     return S_OK;
 }
 
-HRESULT RunRegsvr32(const std::wstring& dll, DWORD* exitCode) {
+HRESULT RunRegsvr32(const std::wstring& switches, const std::wstring& dll, DWORD* exitCode) {
     *exitCode = 0;
     std::wstring program = SystemProgram(L"regsvr32.exe");
     if (program.empty()) return HRESULT_FROM_WIN32(GetLastError());
-    return RunToEnd(program, L"/s \"" + dll + L"\"", exitCode);
+    return RunToEnd(program, switches + L" \"" + dll + L"\"", exitCode);
 }
 
-}  // namespace vaultsim
+}  // namespace standin
