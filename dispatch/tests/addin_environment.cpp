@@ -67,6 +67,18 @@ void AddInTest::SetUp() {
     ASSERT_EQ(S_OK, hr) << "CoCreateInstance: " << std::hex << hr;
 }
 
+void AddInTestWithFiles::SetUp() {
+    AddInTest::SetUp();
+    if (HasFatalFailure()) return;
+    const long root = standin::VaultModel::kRootFolderId;
+    parts_ = Model().AddFolder(root, L"Parts");
+    other_ = Model().AddFolder(root, L"Other");
+    bracket_ = Model().AddFile(parts_, L"Bracket.prt");
+    keep_ = Model().AddFile(parts_, L"Keep.prt");
+    plate_ = Model().AddFile(other_, L"Plate.prt");
+    ASSERT_TRUE(parts_ && other_ && bracket_ && keep_ && plate_);
+}
+
 HRESULT AddInTest::CreateAddIn() {
     addIn_ = nullptr;
     return CoCreateInstance(CLSID_OmvarAddIn, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IVdxAddIn5),

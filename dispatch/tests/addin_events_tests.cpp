@@ -16,18 +16,8 @@ using standin::EventResult;
 using standin::HostEvents;
 using standin::VaultModel;
 
-class ClientEvents : public AddInTest {
+class ClientEvents : public AddInTestWithFiles {
   protected:
-    void SetUp() override {
-        AddInTest::SetUp();
-        parts_ = Model().AddFolder(VaultModel::kRootFolderId, L"Parts");
-        other_ = Model().AddFolder(VaultModel::kRootFolderId, L"Other");
-        bracket_ = Model().AddFile(parts_, L"Bracket.prt");
-        keep_ = Model().AddFile(parts_, L"Keep.prt");
-        plate_ = Model().AddFile(other_, L"Plate.prt");
-        ASSERT_TRUE(parts_ && other_ && bracket_ && keep_ && plate_);
-    }
-
     // Stores the actions, lets the add-in register them and makes the client's operations.
     template <class... Actions>
     void Start(Actions... actions) {
@@ -50,7 +40,6 @@ class ClientEvents : public AddInTest {
 
     AdministratorSetting setting_{std::nullopt};
     std::unique_ptr<HostEvents> events_;
-    long parts_ = 0, other_ = 0, bracket_ = 0, keep_ = 0, plate_ = 0;
 };
 
 TEST_F(ClientEvents, BeforeCheckOutRefusesAndAfterCheckOutSeesTheFilesDone) {

@@ -188,4 +188,13 @@ class AddInTest : public testing::Test {
     ComPtr<IVdxAddIn5> addIn_;
 };
 
+// An add-in test over a small vault: the folders Parts (Bracket.prt, Keep.prt) and Other
+// (Plate.prt) under the root.
+class AddInTestWithFiles : public AddInTest {
+  protected:
+    void SetUp() override;
+
+    long parts_ = 0, other_ = 0, bracket_ = 0, keep_ = 0, plate_ = 0;
+};
+
 }  // namespace addintest

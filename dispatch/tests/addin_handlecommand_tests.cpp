@@ -15,18 +15,8 @@ using standin::VaultModel;
 
 constexpr long kStateId = 7;
 
-class HandleCommand : public AddInTest {
+class HandleCommand : public AddInTestWithFiles {
   protected:
-    void SetUp() override {
-        AddInTest::SetUp();
-        parts_ = Model().AddFolder(VaultModel::kRootFolderId, L"Parts");
-        other_ = Model().AddFolder(VaultModel::kRootFolderId, L"Other");
-        bracket_ = Model().AddFile(parts_, L"Bracket.prt");
-        keep_ = Model().AddFile(parts_, L"Keep.prt");
-        plate_ = Model().AddFile(other_, L"Plate.prt");
-        ASSERT_TRUE(parts_ && other_ && bracket_ && keep_ && plate_);
-    }
-
     Item MenuFile(long fileId) { return {fileId, 0, Model().File(fileId)->folderId, FilePath(fileId)}; }
 
     // The element of one file as the client hands it to the hook.
@@ -51,7 +41,6 @@ class HandleCommand : public AddInTest {
 
     size_t DictionaryWrites() { return Log().CallsTo(L"IVdxDictionary::SetText").size(); }
 
-    long parts_ = 0, other_ = 0, bracket_ = 0, keep_ = 0, plate_ = 0;
 };
 
 // An action for one vault event that probes what it saw and cancels unless the file is Keep.prt.

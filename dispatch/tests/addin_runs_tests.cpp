@@ -60,18 +60,8 @@ struct JumpCase {
     bool refused;
 };
 
-class ActionRuns : public AddInTest {
+class ActionRuns : public AddInTestWithFiles {
   protected:
-    void SetUp() override {
-        AddInTest::SetUp();
-        parts_ = Model().AddFolder(VaultModel::kRootFolderId, L"Parts");
-        other_ = Model().AddFolder(VaultModel::kRootFolderId, L"Other");
-        bracket_ = Model().AddFile(parts_, L"Bracket.prt");
-        keep_ = Model().AddFile(parts_, L"Keep.prt");
-        plate_ = Model().AddFile(other_, L"Plate.prt");
-        ASSERT_TRUE(parts_ && other_ && bracket_ && keep_ && plate_);
-    }
-
     // A new add-in and command manager, as a client that starts again; the vault stays.
     void Restart() {
         registrations_ = std::make_shared<standin::CmdMgrState>();
@@ -115,7 +105,6 @@ class ActionRuns : public AddInTest {
 
     AdministratorSetting setting_{std::nullopt};
     std::unique_ptr<HostEvents> events_;
-    long parts_ = 0, other_ = 0, bracket_ = 0, keep_ = 0, plate_ = 0;
 };
 
 // ---- loops
