@@ -4,6 +4,9 @@
 #include <UserActions.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "TestDialog.h"
 
 using namespace mfctest;
@@ -131,6 +134,32 @@ TEST(ModalScript, IgnoresModelessDialogs) {
     PumpMessages();
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+}
+
+// A thread that hands the activation to a dialog of another thread (another program, when its
+// own dialog goes) runs its hook for that dialog: the script leaves it alone.
+TEST(ModalScript, LeavesTheDialogsOfOtherThreadsAlone) {
+    std::atomic<HWND> foreign{nullptr};
+    std::thread other([&] {
+        HWND box = CreateWindowExW(0, L"#32770", L"Other program", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
+                                   200, 100, nullptr, nullptr, nullptr, nullptr);
+        foreign = box;
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        DestroyWindow(box);
+    });
+    while (!foreign) Sleep(10);
+    {
+        ModalScript script;
+        SetActiveWindow(foreign);
+        PumpMessages();
+        EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    }
+    Sleep(100);
+    EXPECT_TRUE(IsWindow(foreign));
+    EXPECT_TRUE(IsWindowVisible(foreign));
+    PostThreadMessageW(GetWindowThreadProcessId(foreign, nullptr), WM_QUIT, 0, 0);
+    other.join();
 }
 
 }  // namespace
