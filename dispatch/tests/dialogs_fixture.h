@@ -12,6 +12,7 @@
 #include "Action.h"
 #include "ComPtr.h"
 #include "TempFolder.h"
+#include "TestActions.h"
 #include "VaultStandIn.h"
 #include "vdx.h"
 
@@ -24,15 +25,7 @@ inline std::string Narrow(const std::wstring& text) {
     return result;
 }
 
-inline std::unique_ptr<Action> MakeAction(int id, const wchar_t* name) {
-    auto action = std::make_unique<Action>();
-    action->SetId(id);
-    action->SetName(name);
-    action->SetDescription(L"About " + CString(name));
-    action->SetMenuText(L"Tools\\" + CString(name));
-    action->SetActivation(Action::ActivationMenuCommand);
-    return action;
-}
+using dispatchtest::MakeAction;
 
 // "id:name" of every action, in list order; a "*" marks a modified one and a "-" a deleted one.
 inline std::string Describe(const ActionList& actions) {

@@ -12,18 +12,11 @@
 #include "Archive.h"
 #include "CString.h"
 #include "HexStringFile.h"
+#include "TestActions.h"
 
 namespace storage_test {
 
-inline std::unique_ptr<Action> MakeAction(int id, const wchar_t* name) {
-    auto action = std::make_unique<Action>();
-    action->SetId(id);
-    action->SetName(name);
-    action->SetMenuText(L"Tools\\" + CString(name));
-    action->SetDescription(L"About " + CString(name));
-    action->SetActivation(Action::ActivationMenuCommand);
-    return action;
-}
+using dispatchtest::MakeAction;
 
 // "id:name" of every action, in list order.
 inline std::wstring Describe(const ActionList& actions) {
