@@ -306,6 +306,43 @@ class PostedCall {
     HWND window_ = nullptr;
 };
 
+// Another client saves while the administration is open; its OK merges that client's new action
+// into what it saves instead of writing over it.
+TEST_F(HandleCommand, AdministrationMergesWhatAnotherClientSavedMeanwhile) {
+    AdministratorSetting setting(L"Admin");
+    Seed(MenuAction(102, L"A"));
+    auto storedList = [&] {
+        ActionList stored;
+        ActionStore reader(stored);
+        std::wstring names;
+        if (!reader.LoadActions(vault_)) return std::wstring(L"(unreadable)");
+        for (const auto& action : stored)
+            names += (names.empty() ? L"" : L" ") + std::to_wstring(action->GetId()) + L":" +
+                     action->GetName().GetString();
+        return names;
+    };
+    PostedCall otherClient([&] {
+        ActionList theirs;
+        ActionStore store(theirs);
+        ASSERT_TRUE(store.LoadActions(vault_));
+        theirs.push_back(NewAction(++store.nextId, Action::ActivationMenuCommand, L"Tools\\Theirs"));
+        theirs.back()->modified = true;
+        ASSERT_TRUE(store.SaveActions(vault_, nullptr));
+    });
+    // The other client's save runs inside the dialog's loop, before the recorder's OK.
+    MessageBoxes boxes;
+    ASSERT_TRUE(otherClient.Post());
+    VdxCmd record{};
+    ASSERT_EQ(S_OK, Handle(HookMenuCommand, {}, kAdministrationCommandId, parts_, &record));
+    ASSERT_TRUE(otherClient.ran) << "the other client did not save during the administration";
+    ASSERT_EQ(1u, boxes.Boxes().size()) << Narrow(boxes.Summary());
+    EXPECT_EQ(L"Administrate actions", boxes.Boxes()[0].caption);
+    // The adopted action gets a new id past every id either list holds.
+    EXPECT_EQ(L"102:Action 102 104:Action 103", storedList());
+    EXPECT_EQ(L"2", Model().DictionaryText(kActionDictionaryName, kDictKeyRevision).value_or(L"(none)"));
+    EXPECT_EQ(6, record.refresh);
+}
+
 TEST_F(HandleCommand, ACallWhileOneIsRunningReturnsAtOnce) {
     AdministratorSetting setting(std::nullopt);
     Seed(MenuAction(102, L"A"));

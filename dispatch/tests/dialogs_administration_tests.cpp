@@ -145,6 +145,22 @@ TEST_F(AdministrationTest, ARefusalOfTheStoreIsToldOnlyByTheStore) {
     EXPECT_EQ(6, record_.refresh);
 }
 
+// A lock that another client left behind is taken over once its wait is up, and OK saves.
+TEST_F(AdministrationTest, OkTakesOverALockLeftBehindByAnotherClient) {
+    object_->m_store.lockTiming = LockTiming{10, 200};
+    ModalScript script;
+    script.ExpectDialog(IDD_ADMINISTRATE_ACTIONS, [&](HWND dialog) {
+        mfctest::ClickListViewItem(dialog, IDC_ACTION_LIST, 0);
+        Click(dialog, IDC_REMOVE_ACTION);
+        Model().SetDictionaryText(kActionDictionaryName, kDictKeyLock, L"Busy");
+    });
+    EXPECT_EQ(S_OK, Administer());
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    EXPECT_EQ("102:Archive", StoredList());
+    EXPECT_EQ(6, record_.refresh);
+    EXPECT_FALSE(Model().DictionaryText(kActionDictionaryName, kDictKeyLock).has_value());
+}
+
 TEST_F(AdministrationTest, TheDialogStartsFromAFreshLoad) {
     ModalScript script;
     script.ExpectDialog(IDD_ADMINISTRATE_ACTIONS, {}, IDCANCEL);
