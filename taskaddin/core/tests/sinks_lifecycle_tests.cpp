@@ -1,7 +1,7 @@
 // The life of the document and view sinks against FERNCAD.EXE: advising and unadvising, the view
 // sinks of a print task, and a document that closes while a macro runs.
 #include "CFHDocument.h"
-#include "SinksTestSupport.h"
+#include "sinks_support.h"
 #include "TaskValues.h"
 
 namespace sinktest {

@@ -2,7 +2,7 @@
 // files with their labels, a part's DXF and DWG exports, prints, and the view texts of old CAD
 // versions.
 #include "CFHDocument.h"
-#include "SinksTestSupport.h"
+#include "sinks_support.h"
 #include "TaskValues.h"
 
 namespace sinktest {

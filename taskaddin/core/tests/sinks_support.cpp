@@ -1,5 +1,5 @@
 #include "ComError.h"
-#include "SinksTestSupport.h"
+#include "sinks_support.h"
 
 namespace sinktest {
 

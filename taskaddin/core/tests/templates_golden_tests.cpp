@@ -21,7 +21,7 @@
 #include "MacroGenerator.h"
 #include "MacroTemplates.h"
 #include "TempFolder.h"
-#include "TestSupport.h"
+#include "test_support.h"
 #include "VaultStandIn.h"
 #include "resource.h"
 

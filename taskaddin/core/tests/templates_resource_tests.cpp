@@ -16,7 +16,7 @@
 
 #include "MacroTemplates.h"
 #include "TaskValues.h"
-#include "TestSupport.h"
+#include "test_support.h"
 #include "resource.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::string ReadBytes(const std::wstring& path) {
 }
 
 std::string TemplateSource(const TemplateFile& file) {
-    return ReadBytes(std::wstring(VELMORA_CORE_SOURCE_DIR) + L"/templates/" + file.name);
+    return ReadBytes(std::wstring(VELMORA_CORE_SOURCE_DIR) + L"/macros/templates/" + file.name);
 }
 
 std::string WithCrLf(const std::string& text) {

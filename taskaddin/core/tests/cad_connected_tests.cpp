@@ -4,7 +4,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
-#include "FHManagerTestSupport.h"
+#include "cad_support.h"
 
 namespace fhtest {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TaskValues.h"
-#include "macros_support.h"
+#include "templaterun_support.h"
 #include "resource.h"
 
 namespace macrotest {

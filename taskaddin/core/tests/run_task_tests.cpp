@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ClientInstallation.h"
-#include "FHManagerTestSupport.h"
+#include "cad_support.h"
 #include "MakeObject.h"
 #include "SafeArray.h"
 #include "TaskRun.h"

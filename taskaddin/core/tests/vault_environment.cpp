@@ -8,7 +8,7 @@
 
 #include "ClientInstallation.h"
 #include "TempFolder.h"
-#include "TestSupport.h"
+#include "test_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FHManager.h"
-#include "TestSupport.h"
+#include "test_support.h"
 
 namespace fhtest {
 

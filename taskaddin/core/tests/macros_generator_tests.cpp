@@ -16,7 +16,7 @@
 #include "MacroGenerator.h"
 #include "TaskValues.h"
 #include "TempFolder.h"
-#include "TestSupport.h"
+#include "test_support.h"
 #include "VaultStandIn.h"
 
 namespace {

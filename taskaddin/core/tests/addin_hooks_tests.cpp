@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "TestSupport.h"
+#include "test_support.h"
 #include "Velmora.h"
 
 namespace velmoratest {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "FHManagerTestSupport.h"
+#include "cad_support.h"
 #include "TaskValues.h"
 #include "Trace.h"
 

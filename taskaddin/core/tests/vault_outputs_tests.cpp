@@ -2,7 +2,7 @@
 // end-of-run batch add and check-in with their failure reports, the error log's check-out and
 // check-in, and the path helpers.
 #include "LocalProcess.h"
-#include "vdxmanager_fixture.h"
+#include "vault_fixture.h"
 
 namespace vdxtest {
 namespace {

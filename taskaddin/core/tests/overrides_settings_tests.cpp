@@ -15,7 +15,7 @@
 #include "StartupAddIns.h"
 #include "StlExportOverride.h"
 #include "TaskObjects.h"
-#include "TestSupport.h"
+#include "test_support.h"
 #include "Trace.h"
 
 namespace {
@@ -456,7 +456,7 @@ TEST_F(TraceTest, ALineIsTimeStampProgramMessageInUtf16WithoutByteOrderMark) {
     EXPECT_TRUE(before <= stamp && stamp <= after)
         << Narrow(stamp) << " is not between " << Narrow(before) << " and " << Narrow(after);
 
-    const std::string expected = LittleEndian(stamp + L"velmora_values_tests.exe\tCreating FH Instance\t\n");
+    const std::string expected = LittleEndian(stamp + L"velmora_overrides_tests.exe\tCreating FH Instance\t\n");
     EXPECT_EQ(expected, bytes) << "line: " << Narrow(line);
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "DelayLoadHook.h"
-#include "TestSupport.h"
+#include "test_support.h"
 
 namespace velmoratest {
 namespace {

@@ -1,6 +1,6 @@
 // The two XML file lists of a task instance: the text WriteFileList stores for launches, print
 // and conversion runs, and what ReadFileList makes of lists, also of odd and broken ones.
-#include "vdxmanager_fixture.h"
+#include "vault_fixture.h"
 
 namespace vdxtest {
 namespace {

@@ -10,7 +10,7 @@
 #include "TaskObjects.h"
 #include "TaskText.h"
 #include "TaskValues.h"
-#include "TestSupport.h"
+#include "test_support.h"
 
 namespace {
 

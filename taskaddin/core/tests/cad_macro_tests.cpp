@@ -2,7 +2,7 @@
 // and time-out, and the settings that a run changes and puts back.
 #include <thread>
 
-#include "FHManagerTestSupport.h"
+#include "cad_support.h"
 #include "StlExportOverride.h"
 #include "TaskValues.h"
 #include "VaultStandIn.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "test_support.h"
 #include "VelmoraAddIn.h"
 #include "VelmoraApp.h"
 

@@ -1,7 +1,7 @@
 // The selected files of a command: files and folders walked into records, their fetch into the
 // local cache by the task's reference choice, the get callback's answers, and latest versions.
 #include "SafeArray.h"
-#include "vdxmanager_fixture.h"
+#include "vault_fixture.h"
 
 namespace vdxtest {
 namespace {

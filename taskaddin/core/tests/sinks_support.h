@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FHManagerTestSupport.h"
+#include "cad_support.h"
 #include "VaultStandIn.h"
 #include "VdxManager.h"
 

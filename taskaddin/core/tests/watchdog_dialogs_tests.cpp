@@ -1,5 +1,5 @@
 // The dialog watchdog against real top-level windows of helper processes
-// (watchdog_windows/WatchdogWindows.cpp), each of which records what its windows received.
+// (watchdog_windows/watchdog_windows.cpp), each of which records what its windows received.
 #include <comdef.h>
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "macros_support.h"
+#include "templaterun_support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include "MacroTemplates.h"
 #include "TaskValues.h"
-#include "TestSupport.h"
+#include "test_support.h"
 
 namespace macrotest {
 

@@ -14,7 +14,7 @@
 #include "ComPtr.h"
 #include "MacroGenerator.h"
 #include "TempFolder.h"
-#include "TestSupport.h"
+#include "test_support.h"
 #include "VaultStandIn.h"
 #include "VdxManager.h"
 

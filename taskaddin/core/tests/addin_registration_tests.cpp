@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerRegistration.h"
-#include "TestSupport.h"
+#include "test_support.h"
 #include "Velmora.h"
 
 namespace velmoratest {

@@ -1,6 +1,6 @@
 // The kit's dispatch event sinks (atlevents.h), and the controller's sink of the application
 // events that attaches the open documents, against FERNCAD.EXE.
-#include "FHManagerTestSupport.h"
+#include "cad_support.h"
 #include "atlevents.h"
 
 namespace fhtest {

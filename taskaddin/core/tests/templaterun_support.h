@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "MacroGenerator.h"
-#include "SinksTestSupport.h"
+#include "sinks_support.h"
 #include "TempFolder.h"
 #include "VaultStandIn.h"
 

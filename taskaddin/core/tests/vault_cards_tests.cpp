@@ -1,6 +1,6 @@
 // The data cards of a conversion's outputs, filled from their sources by FileCardData, and the
 // references from each output to its source.
-#include "vdxmanager_fixture.h"
+#include "vault_fixture.h"
 
 namespace vdxtest {
 namespace {

@@ -1,6 +1,6 @@
 // The controller's start, stop and health check against FERNCAD.EXE as a real process, and what it
 // reads from the installation and the task.
-#include "FHManagerTestSupport.h"
+#include "cad_support.h"
 #include "TaskValues.h"
 #include "VaultStandIn.h"
 
