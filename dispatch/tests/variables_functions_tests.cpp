@@ -134,7 +134,7 @@ TEST(EvaluateFunction, BadCurrentTimeFormatsGiveAnErrorTextAndReturn) {
     for (const std::wstring& text :
          {std::wstring(L"CurrentTime(%Q)"), std::wstring(L"CurrentTime(%)"), std::wstring(L"CurrentTime(%E)"),
           std::wstring(L"CurrentTime(%Y %)"), std::wstring(L"CurrentTime(%#)"),
-          std::wstring(L"CurrentTime(%n%t)"), tooLong}) {
+          std::wstring(L"CurrentTime(%n%t)"), tooLong, longerThanAnyBuffer}) {
         EXPECT_EQ(Evaluated(text.c_str()), L"#TIME FORMAT#") << "text " << text;
     }
     const std::wstring fits = L"CurrentTime(" + std::wstring(255, L'y') + L")";
