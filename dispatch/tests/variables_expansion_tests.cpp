@@ -181,17 +181,58 @@ TEST_F(Expansion, PercentPairsPairFromLeftToRight) {
 TEST_F(Expansion, ValuesFromOutsideGoInLiterally) {
     SetEnvironmentVariableW(L"DVARS_LITERAL", L"%NameOfSelectedFile% 100%%");
     AddVariable(L"Answer", Variable::VarTypeRuntimeVariable, L"%NameOfSelectedFile%");
-    AddVariable(L"Cut", Variable::VarTypeRuntimeVariable, L"Left(abcdef, 2)");
     AddVariable(L"Env", Variable::VarTypeEnvironmentVariable, L"DVARS_LITERAL");
     files.names[0] = L"a%Title%b%%.prt";
     ExpectAll({
         {L"%Answer%", L"%NameOfSelectedFile%"},
-        {L"%Cut%", L"ab"},  // the text's own function step still sees the value
         {L"%Env%", L"%NameOfSelectedFile% 100%%"},
         {L"%Note%", L"R&D %NameOfSelectedFile%"},
         {L"%NameOfSelectedFile% %Title% 5%%", L"a%Title%b%%.prt Bracket 5%"},
     });
     SetEnvironmentVariableW(L"DVARS_LITERAL", nullptr);
+}
+
+// Only the administrator's text holds calls: a value that looks like one stays as it is, and a
+// call written around a value takes it whole, whatever commas and parentheses it holds.
+TEST_F(Expansion, FunctionCallsAreTheAdministratorsOnly) {
+    SetEnvironmentVariableW(L"DVARS_CALL", L"Add(3, 2)");
+    AddVariable(L"Cut", Variable::VarTypeRuntimeVariable, L"Left(abcdef, 2)");
+    AddVariable(L"Pair", Variable::VarTypeRuntimeVariable, L"1, 5");
+    AddVariable(L"Odd", Variable::VarTypeRuntimeVariable, L"a)b(c,d");
+    AddVariable(L"Words", Variable::VarTypeRuntimeVariable, L"Address ");
+    AddVariable(L"Env", Variable::VarTypeEnvironmentVariable, L"DVARS_CALL");
+    AddVariable(L"Wrapped", Variable::VarTypeStaticString, L"Left(%Cut%, 20)");
+    AddVariable(L"Named", Variable::VarTypeStaticString, L"No. %Cut%");
+    AddVariable(L"Stamp", Variable::VarTypeStaticString, L"CurrentTime(%Cut%)");
+    AddVariable(L"Four", Variable::VarTypeStaticString, L"Left(abcdef, 4)");
+    client->Model().SetCardValue(fileId, 3, L"Formula", L"", _variant_t(L"Right(abcdef, 2)"));
+    files.names[0] = L"Length(abc)";
+    ExpectAll({
+        // an answer, a card value, a file name and an environment value that look like calls
+        {L"%Cut%", L"Left(abcdef, 2)"},
+        {L"Part %Formula%", L"Part Right(abcdef, 2)"},
+        {L"%NameOfSelectedFile%", L"Length(abc)"},
+        {L"%Env%", L"Add(3, 2)"},
+        // the administrator's call over them
+        {L"Left(%Cut%, 4)", L"Left"},
+        {L"Length(%Formula%)", L"16"},
+        {L"Reverse(%NameOfSelectedFile%)", L")cba(htgneL"},
+        {L"Add(%Count%, 1)", L"43"},
+        // a value's commas and parentheses neither split, open nor close the call, nor name one
+        {L"Add(%Pair%, 2)", L"3"},
+        {L"Left(abcdef, %Pair%)", L"a"},
+        {L"Left(%Odd%, 3)", L"a)b"},
+        {L"Length(ab) %Odd%", L"2"},
+        {L"%Odd% Left(abc, 2)", L"a)b(c,d ab"},
+        {L"%Words%Sub(5, 2)", L"Address 3"},
+        // static texts are the administrator's: their calls count, the values in them stay values
+        {L"%Four%", L"abcd"},
+        {L"Right(%Four%, 2)", L"cd"},
+        {L"%Wrapped%", L"Left(abcdef, 2)"},
+        {L"%Named%", L"No. Left(abcdef, 2)"},
+        {L"%Stamp%", L"Left(abcdef, 2)"},
+    });
+    SetEnvironmentVariableW(L"DVARS_CALL", nullptr);
 }
 
 TEST_F(Expansion, ActionVariablesGiveTheValueOfTheirType) {

@@ -128,55 +128,58 @@ CString StripPercents(const CString& token) {
 // ---- expansion
 
 CString VarHandler::ExpandString(const CString& text, bool doubleAmpersands) {
-    return Expand(text, doubleAmpersands, 0);
+    return Expand(text, doubleAmpersands, 0).Text();
 }
 
 // Built piece by piece from the text, so that an inserted value is never searched again: a
-// value from the vault, the machine or the user stays exactly as it came, "%%" and tokens in it
-// included. A token that occurs again gets the value of its first occurrence, though each
-// occurrence is evaluated (a serial-number generator is asked each time).
-CString VarHandler::Expand(const CString& text, bool doubleAmpersands, int depth) {
-    std::vector<std::pair<CString, CString>> replaced;
-    CString result;
+// value from the vault, the machine or the user stays exactly as it came, "%%", tokens and
+// function calls in it included. A token that occurs again gets the value of its first
+// occurrence, though each occurrence is evaluated (a serial-number generator is asked each time).
+ExpandedText VarHandler::Expand(const CString& text, bool doubleAmpersands, int depth) {
+    std::vector<std::pair<CString, ExpandedText>> replaced;
+    ExpandedText result;
     int position = 0;
     for (;;) {
         const int open = text.Find(L'%', position);
         if (open < 0) break;
         const int close = text.Find(L'%', open + 1);
         if (close < 0) break;
-        result += text.Mid(position, open - position);
+        result.Append(ExpandedText::Written(text.Mid(position, open - position)));
         if (close == open + 1) {
-            result += L'%';
+            result.Append(ExpandedText::Written(L"%"));
         } else {
             const CString token = text.Mid(open, close - open + 1);
-            const CString value = Insertion(token, doubleAmpersands, depth);
+            const ExpandedText value = Insertion(token, doubleAmpersands, depth);
             const auto earlier = std::find_if(replaced.begin(), replaced.end(),
                                               [&](const auto& entry) { return entry.first == token; });
             if (earlier == replaced.end()) {
                 replaced.emplace_back(token, value);
-                result += value;
+                result.Append(value);
             } else {
-                result += earlier->second;
+                result.Append(earlier->second);
             }
         }
         position = close + 1;
     }
-    result += text.Mid(position);
+    result.Append(ExpandedText::Written(text.Mid(position)));
     return EvaluateFunction(result);
 }
 
-CString VarHandler::Insertion(const CString& token, bool doubleAmpersands, int depth) {
+ExpandedText VarHandler::Insertion(const CString& token, bool doubleAmpersands, int depth) {
     const Variable* staticText = nullptr;
-    CString value = Evaluate(token, depth, &staticText);
-    // The static text is expanded without doubling: the "&" of every value in it is doubled
-    // once, here, not again at each level.
-    if (staticText && !ExpandNested(staticText, value, false, depth, &value)) value = kTooDeep;
-    if (doubleAmpersands) value.Replace(L"&", L"&&");
-    return value;
+    const CString value = Evaluate(token, depth, &staticText);
+    ExpandedText inserted = ExpandedText::Inserted(value);
+    // A static text is the administrator's: expanded, its call evaluated, at its own level. It is
+    // expanded without doubling: the "&" of every value in it is doubled once, here, not again at
+    // each level.
+    if (staticText && !ExpandNested(staticText, value, false, depth, &inserted))
+        inserted = ExpandedText::Inserted(kTooDeep);
+    if (doubleAmpersands) inserted.DoubleAmpersands();
+    return inserted;
 }
 
 bool VarHandler::ExpandNested(const Variable* owner, const CString& text, bool doubleAmpersands, int depth,
-                              CString* expanded) {
+                              ExpandedText* expanded) {
     if (depth + 1 > kMaxDepth) return false;
     if (owner && std::find(expanding_.begin(), expanding_.end(), owner) != expanding_.end()) return false;
     struct Marker {
@@ -462,8 +465,11 @@ CString VarHandler::EnvironmentValue(const Variable* owner, const CString& name,
     CString lookup = name;
     if (name.Find(L'%') >= 0) {
         // A name that loops back to itself names no variable at all.
-        if (!ExpandNested(owner, name, doubleAmpersands, depth, &lookup) || lookup.Find(kTooDeep) >= 0)
+        ExpandedText expanded;
+        if (!ExpandNested(owner, name, doubleAmpersands, depth, &expanded) ||
+            expanded.Text().Find(kTooDeep) >= 0)
             return kTooDeep;
+        lookup = expanded.Text();
     }
     SetLastError(ERROR_SUCCESS);
     DWORD size = GetEnvironmentVariableW(lookup, nullptr, 0);

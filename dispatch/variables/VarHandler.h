@@ -9,18 +9,21 @@
 //
 // Values that come from the vault, the machine or the user (file and folder names, card values,
 // registry and environment values, answers stored in run-time variables) go into the text as
-// they are. Only the static texts that the administrator typed into the action's variables are
-// expanded again, up to kMaxDepth levels; a reference beyond that, or back to a text that is
-// being expanded, reads kTooDeep.
+// they are: never searched for references and never parsed for a function call, though a call
+// that the administrator wrote around one takes it as its argument. Only the static texts that
+// the administrator typed into the action's variables are expanded again, their calls included,
+// up to kMaxDepth levels; a reference beyond that, or back to a text that is being expanded,
+// reads kTooDeep.
 #pragma once
 #include <windows.h>
 
 #include <vector>
 
 #include "ActionData.h"
-#include "Variable.h"
 #include "CString.h"
 #include "ComPtr.h"
+#include "ExpandedText.h"
+#include "Variable.h"
 #include "vdx.h"
 
 class VarHandler {
@@ -37,7 +40,7 @@ class VarHandler {
     CString ExpandString(const CString& text, bool doubleAmpersands);
     // The value of one token ("%Name%", percent signs included).
     CString EvaluateVariable(const CString& token);
-    // The text after at most one function call of it is evaluated.
+    // The text, all of it the administrator's, after at most one function call of it is evaluated.
     static CString EvaluateFunction(const CString& text);
 
     // The first variable of the running action named exactly `name` gets `value`.
@@ -57,9 +60,11 @@ class VarHandler {
     long GetCurrentFolderId() const;
 
   private:
-    CString Expand(const CString& text, bool doubleAmpersands, int depth);
+    // The call is found, split and named by the administrator's characters only.
+    static ExpandedText EvaluateFunction(const ExpandedText& text);
+    ExpandedText Expand(const CString& text, bool doubleAmpersands, int depth);
     // The text that replaces one token in an expansion at `depth`.
-    CString Insertion(const CString& token, bool doubleAmpersands, int depth);
+    ExpandedText Insertion(const CString& token, bool doubleAmpersands, int depth);
     // The value of a token. *staticText names the variable when the value is its static text,
     // which the caller expands again; it stays null for every other value.
     CString Evaluate(const CString& token, int depth, const Variable** staticText);
@@ -71,7 +76,7 @@ class VarHandler {
     // Expands a text of the administrator's that belongs to `owner` one level deeper; false for
     // a level beyond kMaxDepth and for a variable that is already being expanded (a loop).
     bool ExpandNested(const Variable* owner, const CString& text, bool doubleAmpersands, int depth,
-                      CString* expanded);
+                      ExpandedText* expanded);
     CString EnvironmentValue(const Variable* owner, const CString& name, bool doubleAmpersands,
                              int depth);
 
