@@ -1,25 +1,36 @@
 #!/usr/bin/env bash
-# Takes a picture of a Windows program's window: runs the program under Wine on a virtual X
-# display, waits until its first window is shown, captures that window into a PNG and ends it.
-# Usage: scripts/screenshot.sh <program.exe> [arguments...] <out.png>
-#   SCREENSHOT_TITLE  capture the window with this title (default: the program's first window)
-#   SCREENSHOT_WAIT   seconds to wait for the window (default 60)
+# Takes a picture of a Windows program's dialog: runs the program under Wine on a virtual X display,
+# waits until its windows have settled, captures the topmost one (the dialog over the program's
+# main window, or the main window when nothing opens over it) into a PNG and ends the program.
+# Usage: scripts/screenshot.sh [--title <text>] <program.exe> [arguments...] <out.png>
+#   --title <text>   capture the window with this title instead
+#   SCREENSHOT_WAIT  seconds to wait for the window (default 60)
 # For the run the prefix's wineserver is restarted with the X11 display driver (Wine drawing the
 # window frames itself, as there is no window manager); afterwards the null driver is back.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage() { echo "usage: $0 [--title <text>] <program.exe> [arguments...] <out.png>" >&2; exit 2; }
 
 if [ "${1:-}" = "--inside-display" ]; then
-  shift
-  out=$1 exe=$2
-  shift 2
-  title=${SCREENSHOT_TITLE:-}
+  out=$2 title=$3 exe=$4
+  shift 4
   wait_seconds=${SCREENSHOT_WAIT:-60}
   program=$(basename "$exe")
+  # A main window is shown first and a dialog over it a moment later; a mapped window is painted
+  # a moment after that. An owned window (a dialog) is taken once it has stayed put this long...
+  dialog_settle_ms=1000
+  # ...a main window only after longer, as a dialog may still be on its way.
+  main_settle_ms=5000
 
-  # A viewable top-level window of the program (Wine names the window class after the exe).
-  find_window() {
-    xwininfo -root -children 2>/dev/null | while read -r id name rest; do
+  now_ms() { echo $(($(date +%s%N) / 1000000)); }
+  # A request must not hold up the wait should the X server be grabbed.
+  x() { timeout 5 "$@" 2>/dev/null; }
+
+  # The viewable top-level windows to choose from, topmost first (xwininfo lists the root's
+  # children from the top of the stack down), one "id geometry" a line: the program's (Wine names
+  # the window class after the exe) or those with the title asked for.
+  candidates() {
+    x xwininfo -root -children | while read -r id name rest; do
       case "$id" in 0x*) ;; *) continue ;; esac
       [ "$name" != "(has" ] || continue
       if [ -n "$title" ]; then
@@ -28,33 +39,62 @@ if [ "${1:-}" = "--inside-display" ]; then
       else
         [ "$name" != '""' ] && [[ "${rest,,}" == *"\"${program,,}\""* ]] || continue
       fi
-      xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$id"; return; }
+      x xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
+      echo "$id ${rest##*)}"
     done
   }
+  # Wine marks an owned window as transient for its owner.
+  is_dialog() { x xprop -id "$1" WM_TRANSIENT_FOR | grep -q 'window id'; }
 
   wine "$exe" "$@" >/dev/null 2>&1 </dev/null &
   pid=$!
-  window=""
-  for _ in $(seq 1 $((wait_seconds * 10))); do
-    window=$(find_window)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+  trap 'kill "$pid" 2>/dev/null || true' EXIT
+  what="window of $program"
+  [ -z "$title" ] || what="window titled \"$title\""
+
+  deadline=$(($(now_ms) + wait_seconds * 1000))
+  windows="" changed=0 window=""
+  while :; do
+    now=$(now_ms)
+    seen=$(candidates || true)
+    if [ "$seen" != "$windows" ]; then
+      windows=$seen changed=$now
+    fi
+    if [ -n "$windows" ]; then
+      top=${windows%%$'\n'*}
+      top=${top%% *}
+      settle_ms=$main_settle_ms
+      if [ -n "$title" ] || is_dialog "$top"; then settle_ms=$dialog_settle_ms; fi
+      if ((now - changed >= settle_ms)); then window=$top; break; fi
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      rc=0
+      wait "$pid" || rc=$?
+      echo "screenshot: $program ended (exit code $rc) before a $what could be taken" >&2
+      exit 1
+    fi
+    if ((now >= deadline)); then
+      if [ -z "$windows" ]; then
+        echo "screenshot: no $what appeared within $wait_seconds s" >&2
+      else
+        echo "screenshot: the windows of $program did not settle within $wait_seconds s" >&2
+      fi
+      exit 1
+    fi
+    sleep 0.2
   done
-  if [ -z "$window" ]; then
-    echo "screenshot: no window of $program appeared" >&2
-    kill "$pid" 2>/dev/null || true
-    exit 1
-  fi
-  # Mapped is not yet painted: give the program a moment to draw.
-  sleep 1
-  import -window "$window" "$out"
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  timeout 30 /usr/bin/import -window "$window" "$out"
+  [ -s "$out" ] || { echo "screenshot: import wrote no picture" >&2; exit 1; }
   exit 0
 fi
 
-[ $# -ge 2 ] || { echo "usage: $0 <program.exe> [arguments...] <out.png>" >&2; exit 2; }
+title=""
+if [ "${1:-}" = "--title" ]; then
+  [ $# -ge 2 ] || usage
+  title=$2
+  shift 2
+fi
+[ $# -ge 2 ] || usage
 out=${!#}
 exe=$1
 args=("${@:2:$#-2}")
@@ -93,8 +133,13 @@ use_null() {
   reg_quiet delete 'HKCU\Software\Wine\X11 Driver' /v Decorated /f
   stop_prefix
 }
+# Interrupted, too, the null driver comes back; stopping the prefix ends the program.
 trap use_null EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 use_x11
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-display "$out" "$exe" "${args[@]}"
+# In the background, so that a signal is handled at once and not after the run.
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-display "$out" "$title" "$exe" "${args[@]}" &
+wait $!
 echo "screenshot: $out"
