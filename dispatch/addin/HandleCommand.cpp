@@ -228,25 +228,24 @@ void COmvarAddIn::RunMenuCommand(VdxCmd* cmd, IVdxVault5* vault, ActionData& con
 void COmvarAddIn::OpenAdministration(VdxCmd* cmd, IVdxVault5* vault, bool loadedNow) {
     const HWND parent = ParentWindow(*cmd);
     if (!MayAdminister(vault)) {
-        ShowMessage(parent, L"You are not allowed to administer the actions of this vault.", kDispatchCaption,
+        ShowMessage(parent, DispatchText(owntext::kNotAdministrator), kDispatchCaption,
                     MB_OK | MB_ICONWARNING);
         return;
     }
     // The dialogs are built on the string-file library; without it the administration cannot open.
     if (!StringLibraryReady()) {
-        ShowMessage(parent, L"The administration cannot be opened: the vault client's libraries are missing.",
-                    kDispatchCaption, MB_OK | MB_ICONERROR);
+        ShowMessage(parent, DispatchText(owntext::kLibrariesMissing), kDispatchCaption, MB_OK | MB_ICONERROR);
         return;
     }
     CAdministrateActionsDlg dialog(m_actions, vault, CWnd::FromHandle(parent));
     // The dialog always starts from a fresh load.
     if (!loadedNow) LoadActions(vault);
     dialog.nextId = m_store.nextId;
+    dialog.storedListDamaged = m_store.storedListUnread;
     if (dialog.DoModal() != IDOK) return;
     m_store.nextId = dialog.nextId;
-    // A store that refuses to overwrite a stored list it could not read has told the user why.
-    const bool storeExplains = m_store.storedListUnread;
-    if (!SaveActions(vault, parent) && !storeExplains)
+    // One message per failure: a store that told the user why adds no second one here.
+    if (!SaveActions(vault, parent) && !m_store.failureTold)
         ShowMessage(parent, DispatchText(kSaveFailedTextId, L"Error accessing database."), kDispatchCaption, MB_OK);
     cmd->refresh = kRefreshAfterAdministration;
 }

@@ -77,9 +77,6 @@ CommandPosition FindLoopStart(CommandList& list, CommandPosition from, unsigned 
     }
 }
 
-// "Block START" has an id of its own: 178 is "OK to All".
-constexpr int kBlockStartTextId = 184;
-
 }  // namespace
 
 // ---- For all documents
@@ -89,7 +86,7 @@ CmdAllDocuments::CmdAllDocuments(Action* owner)
           DispatchText(20, L"Start of block action")) {}
 
 bool CmdAllDocuments::Edit(HWND) {
-    SetText(DispatchText(kBlockStartTextId, L"Block START"));
+    SetText(DispatchText(owntext::kBlockStart));
     return true;
 }
 
@@ -164,7 +161,7 @@ CmdAllConfigs::CmdAllConfigs(Action* owner)
           DispatchText(20, L"Start of block action")) {}
 
 bool CmdAllConfigs::Edit(HWND) {
-    SetText(DispatchText(kBlockStartTextId, L"Block START"));
+    SetText(DispatchText(owntext::kBlockStart));
     return true;
 }
 

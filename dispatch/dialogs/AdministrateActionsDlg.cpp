@@ -117,6 +117,11 @@ BOOL CAdministrateActionsDlg::OnInitDialog() {
     for (const auto& action : actions_) InsertRow(list_.GetItemCount(), *action);
     UpdatePasteButton();
     CreateSizeGrip();
+    // The actions read before the damage stay listed: they can still go to an action file or
+    // the clipboard.
+    if (storedListDamaged)
+        ShowMessage(m_hWnd, DispatchText(owntext::kStoredListDamaged), kDispatchCaption,
+                    MB_OK | MB_ICONWARNING);
     return TRUE;
 }
 
@@ -172,8 +177,7 @@ void CAdministrateActionsDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
 
 bool CAdministrateActionsDlg::EditAction(Action&) {
     // The action editor comes with the editors; until then nothing is edited.
-    ShowMessage(m_hWnd, L"The action editor is not available yet.", kDispatchCaption,
-                MB_OK | MB_ICONINFORMATION);
+    ShowMessage(m_hWnd, DispatchText(owntext::kEditorMissing), kDispatchCaption, MB_OK | MB_ICONINFORMATION);
     return false;
 }
 
@@ -284,8 +288,8 @@ void CAdministrateActionsDlg::OnPaste() {
         case ClipboardStatus::NoData:
             break;
         case ClipboardStatus::Unreadable:
-            ShowMessage(m_hWnd, L"The actions in the clipboard cannot be read. Nothing was pasted.",
-                        kDispatchCaption, MB_OK | MB_ICONERROR);
+            ShowMessage(m_hWnd, DispatchText(owntext::kClipboardUnreadable), kDispatchCaption,
+                        MB_OK | MB_ICONERROR);
             break;
         default:
             ShowMessage(m_hWnd, DispatchText(5, L"Error in clipboard handling"), kDispatchCaption,

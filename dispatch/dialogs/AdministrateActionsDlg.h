@@ -24,6 +24,9 @@ class CAdministrateActionsDlg : public CDispatchDialog {
 
     // The last id given out; every new, loaded or pasted action gets the next one.
     int nextId = 101;
+    // The stored list could not be read completely: the dialog says so as it opens, since OK
+    // cannot save over it.
+    bool storedListDamaged = false;
 
   protected:
     BOOL OnInitDialog() override;

@@ -22,7 +22,7 @@ LRESULT CDispatchDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     try {
         return CDialog::WindowProc(message, wParam, lParam);
     } catch (...) {
-        ShowMessage(m_hWnd, L"The operation could not be completed.", kDispatchCaption, MB_OK | MB_ICONERROR);
+        ShowMessage(m_hWnd, DispatchText(owntext::kOperationFailed), kDispatchCaption, MB_OK | MB_ICONERROR);
         return 0;
     }
 }

@@ -10,6 +10,37 @@
 
 CString DispatchText(int stringId, const wchar_t* englishDefault);
 
+// A text of the add-in's own: its id in the string file "Omvar" and its English default.
+struct OwnText {
+    int id;
+    const wchar_t* englishDefault;
+};
+
+inline CString DispatchText(const OwnText& text) { return DispatchText(text.id, text.englishDefault); }
+
+// The add-in's own texts, in one list so that no two share an id. The client's string file uses
+// the ids up to 182 (178 is "OK to All"); ours start above.
+namespace owntext {
+inline constexpr OwnText kBlockStart{184, L"Block START"};
+inline constexpr OwnText kNotAdministrator{185,
+                                           L"You are not allowed to administer the actions of this vault."};
+// Shown only when the string-file library cannot be loaded: always its English default.
+inline constexpr OwnText kLibrariesMissing{
+    186, L"The administration cannot be opened: the vault client's libraries are missing."};
+inline constexpr OwnText kStoredListNotSaved{
+    187,
+    L"The stored actions could not be read completely. Saving now would overwrite them, so the actions "
+    L"were not saved."};
+inline constexpr OwnText kStoredListDamaged{
+    188,
+    L"The actions stored in this vault are damaged and could not be read completely. The stored list "
+    L"cannot be saved over: changes made here will not be saved to the vault."};
+inline constexpr OwnText kEditorMissing{189, L"The action editor is not available yet."};
+inline constexpr OwnText kClipboardUnreadable{
+    190, L"The actions in the clipboard cannot be read. Nothing was pasted."};
+inline constexpr OwnText kOperationFailed{191, L"The operation could not be completed."};
+}  // namespace owntext
+
 // Pushes a default string file for the life of the object and pops it again (the add-in's
 // entries push "Omvar"); does nothing without the string-file library.
 class DefaultFileScope {

@@ -13,6 +13,7 @@
 #include "ComPtr.h"
 #include "HexStringFile.h"
 #include "Texts.h"
+#include "WaitCursor.h"
 
 namespace {
 
@@ -22,9 +23,6 @@ constexpr int kLastRevision = 0x10000001;
 constexpr int kArchiveBufferSize = 4096;
 
 constexpr wchar_t kLockText[] = L"Busy";
-constexpr wchar_t kIncompleteLoadText[] =
-    L"The stored actions could not be read completely. Saving now would overwrite them, so the "
-    L"actions were not saved.";
 
 // What a dictionary read gave: a failed call, no entry (or no text), or the text.
 struct StoredText {
@@ -71,9 +69,7 @@ int LeadingNumber(const wchar_t* text) {
 
 int NextRevision(int storedRevision) { return storedRevision >= kLastRevision ? 1 : storedRevision + 1; }
 
-void ShowArchiveError(HWND owner) {
-    ShowMessage(owner, DispatchText(4, L"Error creating archive"), kDispatchCaption, MB_OK);
-}
+CString ArchiveErrorText() { return DispatchText(4, L"Error creating archive"); }
 
 }  // namespace
 
@@ -116,6 +112,7 @@ void ActionStore::SerializeActions(CArchive& archive) {
 }
 
 bool ActionStore::LoadActions(IVdxVault5* vault) {
+    CWaitCursor wait;
     try {
         return Load(vault);
     } catch (const CException&) {
@@ -161,6 +158,8 @@ bool ActionStore::Load(IVdxVault5* vault) {
 }
 
 bool ActionStore::SaveActions(IVdxVault5* vault, HWND owner) {
+    CWaitCursor wait;
+    failureTold = false;
     try {
         return Save(vault, owner);
     } catch (const CException&) {
@@ -172,12 +171,12 @@ bool ActionStore::SaveActions(IVdxVault5* vault, HWND owner) {
 
 bool ActionStore::Save(IVdxVault5* vault, HWND owner) {
     if (storedListUnread) {
-        ShowMessage(owner, kIncompleteLoadText, kDispatchCaption, MB_OK);
+        TellFailure(owner, DispatchText(owntext::kStoredListNotSaved));
         return false;
     }
     CString hex;
     if (!SerializeToHex(hex)) {
-        ShowArchiveError(owner);
+        TellFailure(owner, ArchiveErrorText());
         return false;
     }
     const ComPtr<IVdxDictionary> dictionary = OpenActionDictionary(vault, true);
@@ -194,7 +193,7 @@ bool ActionStore::Save(IVdxVault5* vault, HWND owner) {
         RenumberActionsSinceLoad();
         if (!SerializeToHex(hex)) {
             lock.Unlock();
-            ShowArchiveError(owner);
+            TellFailure(owner, ArchiveErrorText());
             return false;
         }
     }
@@ -209,6 +208,11 @@ bool ActionStore::Save(IVdxVault5* vault, HWND owner) {
         MarkListAsStored();
     }
     return revisionWritten;
+}
+
+void ActionStore::TellFailure(HWND owner, const wchar_t* text) {
+    ShowMessage(owner, text, kDispatchCaption, MB_OK);
+    failureTold = true;
 }
 
 bool ActionStore::SerializeToHex(CString& hex) {

@@ -33,14 +33,16 @@ class ActionStore {
     // count). Throws the class library's exceptions; what was read stays in the list.
     void SerializeActions(CArchive& archive);
 
+    // Loads and saves show the wait cursor while they run.
+    //
     // Loads the stored list; false (silently) when the dictionary, the lock or the stored text
     // cannot be had. A damaged list keeps the actions read up to the damage and is not loaded:
     // a later save refuses to store over it.
     bool LoadActions(IVdxVault5* vault);
-    // Saves the list, merging what another client stored since the load. Reports its own
-    // messages on `owner`; false when the dictionary could not be written, when the list could
-    // not be serialised ("Error creating archive"), and, with a message, while the stored list
-    // could not be read completely (storedListUnread).
+    // Saves the list, merging what another client stored since the load. False when the
+    // dictionary could not be written, when the list could not be serialised, and while the
+    // stored list could not be read completely (storedListUnread). The last two show their own
+    // message on `owner` ("Error creating archive", the refusal) and set failureTold.
     bool SaveActions(IVdxVault5* vault, HWND owner);
 
     bool LockDictionary(IVdxDictionary* dictionary);
@@ -59,6 +61,8 @@ class ActionStore {
     // The last load, or a merge, found a stored list it could not read completely; saving
     // would overwrite it, so saves are refused until a load succeeds.
     bool storedListUnread = false;
+    // The last save failed and said why itself: the caller shows no second message.
+    bool failureTold = false;
     LockTiming lockTiming;
 
   private:
@@ -67,6 +71,7 @@ class ActionStore {
 
     bool Load(IVdxVault5* vault);
     bool Save(IVdxVault5* vault, HWND owner);
+    void TellFailure(HWND owner, const wchar_t* text);
     // False when the class library failed to serialise the list.
     bool SerializeToHex(CString& hex);
     // New ids, in list order, for the actions created or adopted since the load.

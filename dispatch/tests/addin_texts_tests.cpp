@@ -1,9 +1,7 @@
 // The add-in's texts through the maker's string-file library: Dispatch.dll loads Lexicore from the
 // installed client's folder and takes its texts from the client's string files; a copy of the
 // DLL started without an install folder keeps the English defaults and still works.
-#include <fstream>
-#include <iterator>
-
+#include "ChangedStringFile.h"
 #include "LoopCommands.h"
 #include "MessageBoxes.h"
 #include "addin_fixture.h"
@@ -11,12 +9,14 @@
 namespace addintest {
 namespace {
 
+using dispatchtest::ChangedStringFile;
 using dispatchtest::MessageBoxes;
 using standin::VaultModel;
 
 constexpr wchar_t kClientKey[] = L"Software\\Fernhold\\Applications\\Quillvault Enterprise";
 constexpr wchar_t kDefaultMismatch[] = L"Mismatch error.\n There are 0 start blocks and 1 end blocks in this action.";
 constexpr wchar_t kChangedMismatch[] = L"Blocks do not pair: 0 starts, 1 ends.";
+constexpr wchar_t kChangedMismatchFormat[] = L"Blocks do not pair: %d starts, %d ends.";
 
 std::wstring ClientValue(const wchar_t* name, REGSAM view) {
     wchar_t text[MAX_PATH] = {};
@@ -37,37 +37,6 @@ void SetClientValue(const wchar_t* name, const std::wstring& text, REGSAM view) 
                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
 }
-
-std::string ReadBytes(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// The installed English string file of the add-in with the mismatch warning (id 157) changed,
-// for the life of the object.
-class ChangedStringFile {
-  public:
-    ChangedStringFile() : path_(ClientValue(L"LanFileDir", KEY_WOW64_64KEY) + L"Omvar.GB.ini") {
-        original_ = ReadBytes(path_);
-        ok_ = !original_.empty() &&
-              WritePrivateProfileStringW(L"TS", L"157", L"Blocks do not pair: %d starts, %d ends.", path_.c_str());
-    }
-    ~ChangedStringFile() { WriteBytes(path_, original_); }
-    ChangedStringFile(const ChangedStringFile&) = delete;
-    ChangedStringFile& operator=(const ChangedStringFile&) = delete;
-    bool ok() const { return ok_; }
-    const std::wstring& path() const { return path_; }
-
-  private:
-    std::wstring path_;
-    std::string original_;
-    bool ok_ = false;
-};
 
 // The client's install folder removed from both views for the life of the object.
 class NoInstallFolder {
@@ -155,7 +124,8 @@ TEST_F(AddInTexts, ComeFromTheClientsStringFileThroughLexicoreOfTheInstallFolder
     EXPECT_EQ(Narrow(kDefaultMismatch), Narrow(MismatchWarning())) << "the English file has no text 157";
 
     ChangedStringFile changed;
-    ASSERT_TRUE(changed.ok()) << "cannot change " << Narrow(changed.path());
+    ASSERT_TRUE(changed.Change(L"TS", 157, kChangedMismatchFormat))
+        << "cannot change " << Narrow(changed.Path());
     EXPECT_EQ(Narrow(kChangedMismatch), Narrow(MismatchWarning()));
 
     HMODULE lexicore = GetModuleHandleW(L"Lexicore.dll");
@@ -169,7 +139,8 @@ TEST_F(AddInTexts, KeepTheirEnglishDefaultsWithoutAnInstallFolder) {
     // Lexicore may be loaded in this process already and the string file says otherwise: only a
     // module that never calls the library shows the default.
     ChangedStringFile changed;
-    ASSERT_TRUE(changed.ok()) << "cannot change " << Narrow(changed.path());
+    ASSERT_TRUE(changed.Change(L"TS", 157, kChangedMismatchFormat))
+        << "cannot change " << Narrow(changed.Path());
     NoInstallFolder noInstallFolder;
     DispatchCopy copy(root_.path());
     ASSERT_NE(nullptr, copy.module()) << "the copy does not load: " << GetLastError();

@@ -1,24 +1,50 @@
 // The administration command (menu command 100) as the vault client calls it: the dialog opens on
 // a fresh load of the stored list, OK saves under the dictionary lock and asks for refresh 6, Cancel
-// saves nothing, and a failed save is told once.
+// saves nothing, a failed save is told once, a damaged stored list is told as the dialog opens, and
+// the add-in's own messages come from its string file.
 #include <ModalScript.h>
 #include <UserActions.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "ActionClipboard.h"
 #include "ActionStore.h"
+#include "ChangedStringFile.h"
 #include "DialogResources.h"
+#include "DispatchDialog.h"
 #include "HexStringFile.h"
 #include "OmvarAddIn.h"
 #include "SafeArray.h"
+#include "Texts.h"
 #include "dialogs_fixture.h"
 
 namespace dialogtest {
 namespace {
 
+using dispatchtest::ChangedStringFile;
 using mfctest::Click;
 using mfctest::ModalScript;
 
 constexpr wchar_t kSaveFailed[] = L"Error accessing database.";
+
+// A command whose record cannot be written.
+class UnwritableCmd : public Cmd {
+  public:
+    explicit UnwritableCmd(Action* owner) : Cmd(TypeLabel, owner, L"Unwritable", L"") {}
+    bool Edit(HWND) override { return false; }
+    bool Run(ActionData*) override { return true; }
+    void Serialize(CArchive&) override { throw CArchiveException(CArchiveException::genericException); }
+};
+
+// A dialog of the add-in whose OK fails with an exception that no handler catches.
+class FailingDialog : public CDispatchDialog {
+  public:
+    FailingDialog() : CDispatchDialog(IDD_ADD_CONDITION, nullptr) {}
+
+  protected:
+    void OnOK() override { throw std::runtime_error("OK failed"); }
+};
 
 CString HexOfList(ActionList& actions) {
     HexStringFile file;
@@ -126,23 +152,124 @@ TEST_F(AdministrationTest, AFailedSaveIsToldAndStillAsksForARefresh) {
     EXPECT_FALSE(Model().DictionaryText(kActionDictionaryName, kDictKeyLock).has_value());
 }
 
-// A stored list that could not be read whole is not saved over; the store says why, and that is
-// the only message.
-TEST_F(AdministrationTest, ARefusalOfTheStoreIsToldOnlyByTheStore) {
+// A stored list that could not be read whole: the dialog says so as it opens and lists what was
+// read before the damage; OK does not save over it, and the store's refusal is the one message.
+TEST_F(AdministrationTest, ADamagedStoredListIsToldAtOnceAndNeverSavedOver) {
     const std::wstring cut = storedText_.substr(0, storedText_.size() - 8);
     Model().SetDictionaryText(kActionDictionaryName, kDictKeyActions, cut);
     std::vector<std::wstring> rows;
     ModalScript script;
+    script.ExpectMessageBox(IDOK, L"Dispatch", owntext::kStoredListDamaged.englishDefault);
     script.ExpectDialog(IDD_ADMINISTRATE_ACTIONS, [&](HWND dialog) { rows = RowNames(dialog, IDC_ACTION_LIST); });
-    script.ExpectMessageBox(IDOK, L"Dispatch");
+    script.ExpectMessageBox(IDOK, L"Dispatch", owntext::kStoredListNotSaved.englishDefault);
     EXPECT_EQ(S_OK, Administer());
     EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
-    const std::vector<mfctest::ModalRecord> boxes = script.MessageBoxes();
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_NE(kSaveFailed, boxes[0].text);
+    ASSERT_EQ(2u, script.MessageBoxes().size());
+    EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), script.MessageBoxes()[0].style);
     EXPECT_EQ(std::vector<std::wstring>{L"Deploy"}, rows);
     EXPECT_EQ(cut, Model().DictionaryText(kActionDictionaryName, kDictKeyActions).value_or(L""));
     EXPECT_EQ(6, record_.refresh);
+}
+
+// A list that cannot be serialised: the store says so, and that is the only message.
+TEST_F(AdministrationTest, ASaveThatSaysWhyItFailedIsToldOnce) {
+    ModalScript script;
+    script.ExpectDialog(IDD_ADMINISTRATE_ACTIONS, [&](HWND) {
+        Action& first = *object_->m_actions.front();
+        first.Commands().push_back(std::make_unique<UnwritableCmd>(&first));
+    });
+    script.ExpectMessageBox(IDOK, L"Dispatch", L"Error creating archive");
+    Log().Clear();
+    EXPECT_EQ(S_OK, Administer());
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    EXPECT_EQ(1u, script.MessageBoxes().size());
+    EXPECT_TRUE(Log().CallsTo(L"IVdxDictionary::SetText").empty());
+    EXPECT_EQ(storedText_, Model().DictionaryText(kActionDictionaryName, kDictKeyActions).value_or(L""));
+    EXPECT_EQ(6, record_.refresh);
+}
+
+// Each of the add-in's own messages shows the text of its string file, not the built-in default.
+TEST_F(AdministrationTest, OwnMessagesComeFromTheStringFile) {
+    auto changed = [](const OwnText& text) {
+        return L"From the string file: text " + std::to_wstring(text.id);
+    };
+    auto administer = [this] { EXPECT_EQ(S_OK, Administer()); };
+    auto copyAnAction = [] {
+        auto copied = MakeAction(7, L"Copied");
+        ASSERT_EQ(ClipboardStatus::Ok, CopyActionsToClipboard(nullptr, {copied.get()}));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void(ModalScript&)> expect;
+        std::function<void()> run;
+    } cases[] = {
+        {"a user who may not administer",
+         [&] { ASSERT_TRUE(Model().SetAdministrator(standin::VaultModel::kLoggedInUserId, false)); },
+         [&](ModalScript& script) {
+             script.ExpectMessageBox(IDOK, L"Dispatch", changed(owntext::kNotAdministrator));
+         },
+         administer},
+        {"a damaged stored list",
+         [&] {
+             Model().SetDictionaryText(kActionDictionaryName, kDictKeyActions,
+                                       storedText_.substr(0, storedText_.size() - 8));
+         },
+         [&](ModalScript& script) {
+             script.ExpectMessageBox(IDOK, L"Dispatch", changed(owntext::kStoredListDamaged));
+             script.ExpectDialog(IDD_ADMINISTRATE_ACTIONS);
+             script.ExpectMessageBox(IDOK, L"Dispatch", changed(owntext::kStoredListNotSaved));
+         },
+         administer},
+        {"Add without the action editor",
+         {},
+         [&](ModalScript& script) {
+             script.ExpectDialog(
+                 IDD_ADMINISTRATE_ACTIONS, [](HWND dialog) { Click(dialog, IDC_ADD_ACTION); }, IDCANCEL);
+             script.ExpectMessageBox(IDOK, L"Dispatch", changed(owntext::kEditorMissing));
+         },
+         administer},
+        {"a paste that cannot be read", copyAnAction,
+         [&](ModalScript& script) {
+             script.ExpectDialog(
+                 IDD_ADMINISTRATE_ACTIONS,
+                 [](HWND dialog) {
+                     PutOnClipboard(ActionClipboardFormat(), L"zz");
+                     Click(dialog, IDC_PASTE_ACTIONS);
+                 },
+                 IDCANCEL);
+             script.ExpectMessageBox(IDOK, L"Dispatch", changed(owntext::kClipboardUnreadable));
+         },
+         administer},
+        {"a handler that fails",
+         {},
+         [&](ModalScript& script) {
+             script.ExpectDialog(
+                 IDD_ADD_CONDITION, [](HWND dialog) { Click(dialog, IDOK); }, IDCANCEL);
+             script.ExpectMessageBox(IDOK, L"Dispatch", changed(owntext::kOperationFailed));
+         },
+         [] {
+             // As inside every entry of the add-in.
+             DefaultFileScope omvarTexts(L"Omvar");
+             FailingDialog dialog;
+             EXPECT_EQ(IDCANCEL, dialog.DoModal());
+         }},
+    };
+    ChangedStringFile strings;
+    for (const OwnText& text :
+         {owntext::kNotAdministrator, owntext::kStoredListDamaged, owntext::kStoredListNotSaved,
+          owntext::kEditorMissing, owntext::kClipboardUnreadable, owntext::kOperationFailed})
+        ASSERT_TRUE(strings.Change(L"TS", text.id, changed(text)))
+            << "cannot change " << Narrow(strings.Path());
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Model().SetAdministrator(standin::VaultModel::kLoggedInUserId, true));
+        Model().SetDictionaryText(kActionDictionaryName, kDictKeyActions, storedText_);
+        if (c.prepare) c.prepare();
+        ModalScript script;
+        c.expect(script);
+        c.run();
+        EXPECT_TRUE(script.Verify()) << c.what << "\n" << Narrow(script.Summary());
+    }
 }
 
 // A lock that another client left behind is taken over once its wait is up, and OK saves.

@@ -1,6 +1,6 @@
 // The activation condition dialogs: the states of every workflow and the lock events to choose
 // from, the radio button of the after flag, the values read back on OK and left alone by Cancel,
-// and a vault whose workflows cannot be read.
+// a vault whose workflows cannot be read, and the texts the string file gives them.
 #include <ModalScript.h>
 #include <UserActions.h>
 
@@ -177,6 +177,38 @@ TEST_F(StateDialogTest, WorkflowsThatCannotBeReadAreToldAndCancelTheDialog) {
         EXPECT_EQ(UINT(MB_OK | MB_ICONERROR), boxes[0].style) << c.what;
         EXPECT_EQ(bApproved_, dialog.stateId) << c.what;
         EXPECT_EQ(0, dialog.radioIndex) << c.what;
+    }
+}
+
+// The caption and the explanation (control 352, "Static" in the templates) come from each
+// dialog's section of the string file.
+TEST_F(StateDialogTest, EveryConditionDialogExplainsItselfFromTheStringFile) {
+    struct Case {
+        UINT templateId;
+        const wchar_t* caption;
+        std::function<INT_PTR()> run;
+    } cases[] = {
+        {IDD_STATE_CONDITION, L"State change conditions",
+         [&] { return CStateCondDlg(L"", aApproved_, true, vault_).DoModal(); }},
+        {IDD_LOCK_CONDITION, L"Check out change conditions",
+         [] { return CLockCondDlg(L"", 1, true).DoModal(); }},
+        {IDD_ADD_CONDITION, L"Add condition", [] { return CAddCondDlg(L"", true).DoModal(); }},
+    };
+    for (const Case& c : cases) {
+        std::wstring caption, explanation;
+        ModalScript script;
+        script.ExpectDialog(c.templateId, [&](HWND window) {
+            wchar_t text[128] = {};
+            GetWindowTextW(window, text, 128);
+            caption = text;
+            explanation = mfctest::GetText(window, IDC_EXPLANATION);
+        });
+        EXPECT_EQ(IDOK, c.run()) << c.templateId;
+        EXPECT_TRUE(script.Verify()) << c.templateId << " " << Narrow(script.Summary());
+        EXPECT_EQ(c.caption, caption) << c.templateId;
+        EXPECT_NE(L"Static", explanation) << c.templateId;
+        EXPECT_NE(std::wstring::npos, explanation.find(L"path condition"))
+            << c.templateId << ": " << Narrow(explanation);
     }
 }
 

@@ -1,8 +1,9 @@
-// The world of the dialog tests: a single-threaded apartment as on the vault client's thread and
-// the client installed, for the whole program.
+// The world of the dialog tests: a single-threaded apartment as on the vault client's thread, the
+// client installed and the add-in started on it, for the whole program.
 #include <objbase.h>
 
 #include "ClientInstallation.h"
+#include "DispatchModule.h"
 #include "UserActions.h"
 #include "dialogs_fixture.h"
 
@@ -18,6 +19,9 @@ class DialogEnvironment : public testing::Environment {
         HRESULT hr =
             standin::ClientInstallation::Install(base_.path(), standin::TypeLibBesideProgram(), &client_);
         ASSERT_EQ(S_OK, hr) << "client installation: " << std::hex << hr;
+        // As Dispatch.dll's entry does when the client loads it: the texts then come from the
+        // installed client's string files.
+        ASSERT_TRUE(theApp.InitInstance());
     }
     void TearDown() override {
         client_.reset();

@@ -372,6 +372,34 @@ TEST_F(ActionStoreTest, LockTakenAgainAtOnceAfterTheRemovalFails) {
     EXPECT_EQ(CallCount(L"IVdxDictionary::RemoveText"), 1u) << "the lock is taken over once only";
 }
 
+// The thread's cursor as each dictionary call arrives, and once the load or save is over.
+TEST_F(ActionStoreTest, LoadAndSaveShowTheWaitCursorWhileTheyUseTheDictionary) {
+    StoreActions({{102, L"Stored"}});
+    const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+    } cases[] = {
+        {"load", [&] { return here.store.LoadActions(vault); }},
+        {"save", [&] { return here.store.SaveActions(vault, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        size_t calls = 0, callsUnderTheWaitCursor = 0;
+        vaultClient.Log().Observe([&](const standin::Call& call) {
+            if (call.name.rfind(L"IVdxDictionary::", 0) != 0) return;
+            ++calls;
+            if (GetCursor() == wait) ++callsUnderTheWaitCursor;
+        });
+        SetCursor(arrow);
+        EXPECT_TRUE(c.run()) << c.what;
+        vaultClient.Log().Observe(nullptr);
+        EXPECT_LT(0u, calls) << c.what;
+        EXPECT_EQ(calls, callsUnderTheWaitCursor) << c.what;
+        EXPECT_EQ(arrow, GetCursor()) << c.what << ": the cursor from before comes back";
+    }
+}
+
 TEST_F(ActionStoreTest, FailedLoadChangesNothingAndReleasesTheLock) {
     StoreActions({{102, L"Stored"}});
     for (const wchar_t* call :

@@ -16,6 +16,11 @@ void CallLog::ClearFaults() {
     faults_.clear();
 }
 
+void CallLog::Observe(std::function<void(const Call&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
 std::vector<Call> CallLog::Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -36,18 +41,27 @@ void CallLog::Clear() {
 }
 
 std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault) {
-    std::lock_guard lock(mutex_);
-    *fault = S_OK;
-    for (Fault& armed : faults_) {
-        if (armed.name != name) continue;
-        ++armed.seen;
-        if (armed.nth == 0 || armed.seen == armed.nth) {
-            *fault = armed.result;
-            break;
+    std::function<void(const Call&)> observer;
+    Call call{name, args, E_PENDING};
+    std::size_t index = 0;
+    {
+        std::lock_guard lock(mutex_);
+        *fault = S_OK;
+        for (Fault& armed : faults_) {
+            if (armed.name != name) continue;
+            ++armed.seen;
+            if (armed.nth == 0 || armed.seen == armed.nth) {
+                *fault = armed.result;
+                break;
+            }
         }
+        calls_.push_back(call);
+        index = firstIndex_ + calls_.size() - 1;
+        observer = observer_;
     }
-    calls_.push_back({name, args, E_PENDING});
-    return firstIndex_ + calls_.size() - 1;
+    // Outside the lock: the observer may read the log.
+    if (observer) observer(call);
+    return index;
 }
 
 void CallLog::End(std::size_t index, HRESULT result) {

@@ -17,6 +17,9 @@
  *  4. The test reads log.Calls() or log.CallsTo(name), and the state the objects recorded
  *     (values, progress and status of a task, the registrations of the command manager).
  *     log.Clear() empties the log; log.ClearFaults() disarms every fault.
+ *     What only shows while a call runs (the calling thread's cursor, say) a test reads with
+ *     log.Observe(observer): the observer sees each call as it arrives, on the calling thread,
+ *     before the call does anything; log.Observe(nullptr) ends it.
  *
  * Call names are "<interface>::<method>" with the interface of the object that was called:
  * "IVdxVault5::GetRootFolderPath", "IVdxVault::GetRootFolderPath" (the second vault interface,
@@ -90,6 +93,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -110,6 +114,8 @@ class CallLog {
     // otherwise only the nth call (1-based) from now on.
     void Fail(const std::wstring& name, HRESULT result, int nth = 0);
     void ClearFaults();
+    // Runs `observer` for each call as it arrives (see above); null for none.
+    void Observe(std::function<void(const Call&)> observer);
 
     std::vector<Call> Calls() const;
     std::vector<Call> CallsTo(const std::wstring& name) const;
@@ -130,6 +136,7 @@ class CallLog {
     std::vector<Call> calls_;
     std::size_t firstIndex_ = 0;  // index of calls_[0] since the log was made; Clear moves it
     std::vector<Fault> faults_;
+    std::function<void(const Call&)> observer_;
 };
 
 // The stand-in objects' view of one call: logs it on construction, records the result on Return.
