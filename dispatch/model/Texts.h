@@ -39,6 +39,8 @@ inline constexpr OwnText kEditorMissing{189, L"The action editor is not availabl
 inline constexpr OwnText kClipboardUnreadable{
     190, L"The actions in the clipboard cannot be read. Nothing was pasted."};
 inline constexpr OwnText kOperationFailed{191, L"The operation could not be completed."};
+// Followed by the serial number generator's name, "\nCause: " and the vault's error text.
+inline constexpr OwnText kSerialNumberFailed{192, L"Error re-naming file with serial number "};
 }  // namespace owntext
 
 // Pushes a default string file for the life of the object and pops it again (the add-in's

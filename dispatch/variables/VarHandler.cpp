@@ -500,7 +500,7 @@ CString VarHandler::GetSerialNumber(const CString& token) {
     _bstr_t text;
     if (SUCCEEDED(hr) && value) hr = value->GetText(text.GetAddress());
     if (FAILED(hr)) {
-        const CString message = L"Error re-naming file with serial number " + generator + L"\nCause: " +
+        const CString message = DispatchText(owntext::kSerialNumberFailed) + generator + L"\nCause: " +
                                 GetVaultErrorText(hr, context_->vault);
         ShowMessage(context_->parentWindow, message, kDispatchCaption, MB_OK);
         return kNotAvailable;
