@@ -417,15 +417,12 @@ TEST_F(SerialNumbers, AFailedDrawKeepsTheValuesDrawnBefore) {
 
 // ---- error texts
 
-TEST_F(Expansion, VaultErrorTextPrefersTheVaultsDescription) {
-    EXPECT_EQ(Str(GetVaultErrorText(E_FAIL)), L"0x80004005");
-    _bstr_t name, description;
-    ASSERT_EQ(vault->GetErrorNameAndDescription(E_ACCESSDENIED, name.GetAddress(), description.GetAddress()),
-              S_OK);
-    ASSERT_GT(description.length(), 0u);
-    EXPECT_EQ(Str(GetVaultErrorText(E_ACCESSDENIED, vault)), static_cast<const wchar_t*>(description));
-    client->Log().Fail(L"IVdxVault5::GetErrorNameAndDescription", E_FAIL);
-    EXPECT_EQ(Str(GetVaultErrorText(static_cast<HRESULT>(0x80040203), vault)), L"0x80040203");
+TEST_F(Expansion, VaultErrorTextIsTheCommonMessageWhateverTheVaultSays) {
+    // No client is installed here, so the texts are the English defaults.
+    EXPECT_EQ(Str(GetVaultErrorText(E_FAIL, vault)), L"An unspecified error occurred.");
+    EXPECT_EQ(Str(GetVaultErrorText(static_cast<HRESULT>(0x80040203), vault)), L"Vault error 0x80040203.");
+    EXPECT_EQ(Str(GetVaultErrorText(static_cast<HRESULT>(0x80072EE7), nullptr)),
+              L"The server name could not be resolved.");
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include "CString.h"
+#include "ErrorMessages.h"
 #include "vdx.h"
 
-// The vault's own description of the code when the vault is given and knows it, else the code
-// as "0x%08X". Never fails.
-CString GetVaultErrorText(HRESULT code, IVdxVault5* vault = nullptr);
+// The message of the code as both add-ins give it (ErrorMessages.h): the vault itself is not
+// asked, the client's string component holds the texts. Reports no failure of its own.
+CString GetVaultErrorText(HRESULT code, IVdxVault5* vault);

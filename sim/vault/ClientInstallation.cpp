@@ -4,6 +4,7 @@
 
 #include "ClientFiles.h"
 #include "ComPtr.h"
+#include "vdx.h"
 
 namespace standin {
 
@@ -78,6 +79,16 @@ std::wstring WithBackslash(std::wstring folder) {
 
 SYSKIND ThisProcessSysKind() { return sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32; }
 
+constexpr wchar_t kStringComponentFile[] = L"VdxStrings.dll";
+
+// The string component's class key, in this process's own view: only a program of the
+// component's bitness can load it.
+std::wstring StringComponentClassKey() {
+    wchar_t classId[40] = L"";
+    StringFromGUID2(CLSID_VdxLocalizedStrings, classId, 40);
+    return std::wstring(L"Software\\Classes\\CLSID\\") + classId;
+}
+
 }  // namespace
 
 ClientFolders ClientFoldersUnder(const std::wstring& baseFolder) {
@@ -103,6 +114,7 @@ HRESULT ClientInstallation::Install(const std::wstring& baseFolder, const std::w
     if (SUCCEEDED(hr)) hr = made->CopyClientFiles();
     if (SUCCEEDED(hr)) hr = made->WriteSettings();
     if (SUCCEEDED(hr)) hr = made->RegisterTypeLibrary(typeLibPath);
+    if (SUCCEEDED(hr)) hr = made->RegisterStringComponent();
     if (FAILED(hr)) return hr;
     *installation = std::move(made);
     return S_OK;
@@ -179,6 +191,15 @@ HRESULT ClientInstallation::RegisterTypeLibrary(const std::wstring& typeLibPath)
     return hr;
 }
 
+HRESULT ClientInstallation::RegisterStringComponent() {
+    stringComponentRegistered_ = true;  // from here on Uninstall removes the class key
+    RegKey server;
+    LONG rc = CreateKey(HKEY_LOCAL_MACHINE, StringComponentClassKey() + L"\\InprocServer32", 0, &server);
+    if (rc == ERROR_SUCCESS) rc = SetString(server.get(), nullptr, folders_.install + kStringComponentFile);
+    if (rc == ERROR_SUCCESS) rc = SetString(server.get(), L"ThreadingModel", L"Both");
+    return HRESULT_FROM_WIN32(rc);
+}
+
 HRESULT ClientInstallation::Uninstall() {
     if (!installed_) return S_OK;
     installed_ = false;
@@ -190,6 +211,11 @@ HRESULT ClientInstallation::Uninstall() {
         note(UnRegisterTypeLib(typeLib_.guid, typeLib_.wMajorVerNum, typeLib_.wMinorVerNum, typeLib_.lcid,
                                ThisProcessSysKind()));
         typeLibRegistered_ = false;
+    }
+    if (stringComponentRegistered_) {
+        LONG rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, StringComponentClassKey().c_str());
+        if (rc != ERROR_FILE_NOT_FOUND) note(HRESULT_FROM_WIN32(rc));
+        stringComponentRegistered_ = false;
     }
     for (REGSAM view : kMachineViews) note(HRESULT_FROM_WIN32(DeleteClientKey(HKEY_LOCAL_MACHINE, view)));
     note(HRESULT_FROM_WIN32(DeleteClientKey(HKEY_CURRENT_USER, 0)));

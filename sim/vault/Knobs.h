@@ -4,8 +4,10 @@
  * The whole sequence:
  *  1. The test builds a StandIn over a vault root folder it owns (VaultStandIn.h), seeds folders
  *     and files through standIn.Model(), and creates the COM objects it hands to the code under
- *     test (vault, command manager, task properties, task instance, localised strings). All
- *     objects of one StandIn share one CallLog: standIn.Log().
+ *     test (vault, command manager, task properties, task instance). All objects of one StandIn
+ *     share one CallLog: standIn.Log(). The localised-string component is not logged: the add-ins
+ *     create it by class id (LocalizedStrings.h); a test changes what it answers through the
+ *     string files.
  *  2. Before the code under test runs, the test arms faults by call name:
  *         log.Fail(L"IVdxVault5::GetFileFromPath", E_ACCESSDENIED);   // every call from now on
  *         log.Fail(L"IVdxTaskInstance::SetStatus", E_FAIL, 2);         // only the 2nd call from now on
@@ -27,7 +29,7 @@
  * "IVdxVariableMgr::GetNextVariable" (the vault object's variable manager),
  * "IVdxVariable::GetValue", "IVdxVariableReader::ReadVersion", "IVdxFolder::GetId", "IVdxFile::GetId",
  * "IVdxTaskProperties::GetValue", "IVdxTaskInstance::GetValue", "IVdxCmdMgr::AddHook",
- * "IVdxLocalizedStrings::GetString", and the batch utilities' "IVdxBatchAdd::Commit",
+ * and the batch utilities' "IVdxBatchAdd::Commit",
  * "IVdxBatchCheckIn::CheckIn", "IVdxBatchGet::Get", "IVdxBatchListing::GetRows",
  * "IVdxBatchUpdate::Commit", "IVdxBatchReferences::Commit" and the rest of their methods.
  * One name is no method: "IVdxBatchGet::GetFile" is the get writing one file (args: file id,

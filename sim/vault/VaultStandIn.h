@@ -29,6 +29,7 @@
 #include "CmdMgrState.h"
 #include "ComPtr.h"
 #include "Knobs.h"
+#include "LocalizedStrings.h"
 #include "TaskObjects.h"
 #include "TaskState.h"
 #include "VaultModel.h"
@@ -60,9 +61,11 @@ class StandIn {
         return CreateTaskInstanceObject(std::move(state), log_, task);
     }
     // Texts of the string files in `folder` (platform/libs/stringfile/StringFile.h), in `language`.
+    // Not logged: the add-ins create the component by class id, apart from any vault session
+    // (LocalizedStrings.h).
     HRESULT CreateLocalizedStrings(const std::wstring& folder, const std::wstring& language,
                                    IVdxLocalizedStrings** strings) const {
-        return CreateLocalizedStringsObject(folder, language, log_, strings);
+        return CreateLocalizedStringsObject(folder, language, strings);
     }
 
   private:

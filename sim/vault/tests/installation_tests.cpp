@@ -54,6 +54,12 @@ std::wstring UserFolder() {
     return std::wstring(appData) + L"\\FERNHOLD\\FERNHOLD QDV";
 }
 
+std::wstring StringComponentClassKey() {
+    wchar_t classId[40] = L"";
+    StringFromGUID2(CLSID_VdxLocalizedStrings, classId, 40);
+    return std::wstring(L"Software\\Classes\\CLSID\\") + classId;
+}
+
 HRESULT RecordInfoOfCmdDataItem() {
     ComPtr<IRecordInfo> info;
     return GetRecordInfoFromGuids(LIBID_VdxLib, vdx::kTypeLibMajor, vdx::kTypeLibMinor, vdx::kTypeLibLocale,
@@ -77,6 +83,7 @@ struct Installation : ::testing::Test {
             }
         }
         RegDeleteTreeW(HKEY_CURRENT_USER, kClientKeyPath);
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, StringComponentClassKey().c_str());
         // Other test programs register the client's type library too, 64-bit and 32-bit, under
         // the library's own locale (neutral) or the one records are looked up in.
         for (SYSKIND kind : {SYS_WIN32, SYS_WIN64})
@@ -135,14 +142,15 @@ TEST_F(Installation, CopiesTheMakersLibrariesAndTheEnglishStringFilesAndRemovesT
     ASSERT_EQ(S_OK, hr) << std::hex << hr;
     const ClientFolders& folders = client->Folders();
     const std::wstring files[] = {
-        folders.install + L"Lexicore.dll",        folders.install + L"Alertine.dll",
-        folders.install + L"Iconvale.dll",        folders.install + L"Glimpane.dll",
-        folders.stringFiles + L"Omvar.GB.ini", folders.stringFiles + L"Velmora.GB.ini",
+        folders.install + L"Lexicore.dll",       folders.install + L"Alertine.dll",
+        folders.install + L"Iconvale.dll",       folders.install + L"Glimpane.dll",
+        folders.install + L"VdxStrings.dll",     folders.stringFiles + L"Omvar.GB.ini",
+        folders.stringFiles + L"Velmora.GB.ini", folders.stringFiles + L"VdxInterface.GB.ini",
     };
     for (const std::wstring& file : files)
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str())) << "missing: " << file;
     // The libraries are this build's: they load into this process.
-    for (const std::wstring& file : {files[0], files[1], files[2], files[3]}) {
+    for (const std::wstring& file : {files[0], files[1], files[2], files[3], files[4]}) {
         HMODULE library = LoadLibraryExW(file.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
         EXPECT_NE(nullptr, library) << file << ": " << GetLastError();
         if (library) FreeLibrary(library);
@@ -152,6 +160,37 @@ TEST_F(Installation, CopiesTheMakersLibrariesAndTheEnglishStringFilesAndRemovesT
     EXPECT_EQ(S_OK, hr) << std::hex << hr;
     for (const std::wstring& file : files)
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str())) << "left: " << file;
+}
+
+TEST_F(Installation, RegistersTheStringComponentOverTheInstalledStringFiles) {
+    auto lookUp = [](long id, std::wstring* text) -> HRESULT {
+        ComPtr<IVdxLocalizedStrings> strings;
+        HRESULT hr = strings.CreateInstance(CLSID_VdxLocalizedStrings, nullptr, CLSCTX_INPROC_SERVER);
+        if (SUCCEEDED(hr)) hr = strings->Initialize(_bstr_t(L"FERNHOLD QDV"), _bstr_t(L"VdxInterface"));
+        BSTR found = nullptr;
+        if (hr == S_OK) hr = strings->GetText(id, _bstr_t(L"ErrorCodes"), &found);
+        _bstr_t owner(found, false);
+        *text = found ? std::wstring(found) : L"(null)";
+        return hr;
+    };
+    std::wstring text;
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, lookUp(66, &text)) << "before the installation";
+
+    std::unique_ptr<ClientInstallation> client;
+    ASSERT_EQ(S_OK, ClientInstallation::Install(base.path(), TypeLibBesideProgram(), &client));
+    HRESULT hr = lookUp(66, &text);
+    EXPECT_EQ(S_OK, hr) << std::hex << hr;
+    EXPECT_EQ(L"An unspecified error occurred.", text);
+    hr = lookUp(12, &text);
+    EXPECT_EQ(S_OK, hr) << std::hex << hr;
+    EXPECT_EQ(
+        L"An attempt was made to access a record in the database that is locked by another user.\n"
+        L"This can sometimes happen during high workload on the database.\n"
+        L"Usually this is solved if you try the operation again.",
+        text);
+
+    ASSERT_EQ(S_OK, client->Uninstall());
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, lookUp(66, &text)) << "after the installation";
 }
 
 TEST_F(Installation, DestructionUninstallsAndKeepsWhatOthersAdded) {

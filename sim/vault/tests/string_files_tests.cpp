@@ -1,10 +1,11 @@
-// String files: a text by file, id and section; absent and empty texts stay apart.
+// String files and the localised-string component: a text by file, id and section; absent and
+// empty texts stay apart.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "ClientObjects.h"
 #include "ComPtr.h"
+#include "LocalizedStrings.h"
 #include "StringFile.h"
 #include "TempFolder.h"
 
@@ -72,30 +73,28 @@ TEST(StringFiles, PathIsFolderFileLanguageIni) {
 TEST(LocalizedStrings, AnswerPresentEmptyAndAbsentTextsApart) {
     TempFolder folder;
     WriteUtf16File(StringFilePath(folder.path(), L"GB", L"VdxInterface"), L"[ErrorCodes]\r\n1=One\r\n2=\r\n");
-    auto log = std::make_shared<CallLog>();
     ComPtr<IVdxLocalizedStrings> strings;
-    ASSERT_EQ(S_OK, CreateLocalizedStringsObject(folder.path(), L"GB", log, &strings));
+    ASSERT_EQ(S_OK, CreateLocalizedStringsObject(folder.path(), L"GB", &strings));
+    BSTR text = reinterpret_cast<BSTR>(1);
+    EXPECT_EQ(E_UNEXPECTED, strings->GetText(1, _bstr_t(L"ErrorCodes"), &text)) << "before Initialize";
+    EXPECT_EQ(nullptr, text);
+    ASSERT_EQ(S_OK, strings->Initialize(_bstr_t(kClientApplicationName), _bstr_t(L"VdxInterface")));
     struct Case {
-        const wchar_t* file;
         long id;
         const wchar_t* section;
         HRESULT expected;
         const wchar_t* text;  // null: a null BSTR
     } cases[] = {
-        {L"VdxInterface", 1, L"ErrorCodes", S_OK, L"One"},
-        {L"VdxInterface", 2, L"ErrorCodes", S_OK, L""},
-        {L"VdxInterface", 3, L"ErrorCodes", S_FALSE, nullptr},
-        {L"Database", 1, L"ErrorCodes", S_FALSE, nullptr},
-        {nullptr, 1, L"ErrorCodes", E_INVALIDARG, nullptr},
-        {L"VdxInterface", 1, nullptr, E_INVALIDARG, nullptr},
+        {1, L"ErrorCodes", S_OK, L"One"},     {2, L"ErrorCodes", S_OK, L""},
+        {3, L"ErrorCodes", S_FALSE, nullptr}, {1, L"TS", S_FALSE, nullptr},
+        {1, nullptr, E_INVALIDARG, nullptr},
     };
     for (const Case& c : cases) {
-        BSTR text = reinterpret_cast<BSTR>(1);
-        _bstr_t file = c.file ? _bstr_t(c.file) : _bstr_t();
+        text = reinterpret_cast<BSTR>(1);
         _bstr_t section = c.section ? _bstr_t(c.section) : _bstr_t();
-        HRESULT hr = strings->GetString(file, c.id, section, &text);
+        HRESULT hr = strings->GetText(c.id, section, &text);
         _bstr_t owner(text, false);
-        EXPECT_EQ(c.expected, hr) << (c.file ? c.file : L"(null)") << " " << c.id << ": 0x" << std::hex << hr;
+        EXPECT_EQ(c.expected, hr) << c.id << ": 0x" << std::hex << hr;
         if (c.text) {
             ASSERT_NE(nullptr, text) << c.id;
             EXPECT_EQ(std::wstring(c.text), std::wstring(text, SysStringLen(text)));
@@ -103,14 +102,39 @@ TEST(LocalizedStrings, AnswerPresentEmptyAndAbsentTextsApart) {
             EXPECT_EQ(nullptr, text) << c.id;
         }
     }
-    auto calls = log->CallsTo(L"IVdxLocalizedStrings::GetString");
-    ASSERT_EQ(6u, calls.size());
-    EXPECT_EQ(L"VdxInterface, 1, ErrorCodes", calls[0].args);
+}
 
-    log->Fail(L"IVdxLocalizedStrings::GetString", E_OUTOFMEMORY);
-    BSTR text = nullptr;
-    EXPECT_EQ(E_OUTOFMEMORY, strings->GetString(_bstr_t(L"VdxInterface"), 1, _bstr_t(L"ErrorCodes"), &text));
-    EXPECT_EQ(nullptr, text);
+TEST(LocalizedStrings, InitializeTellsAMissingFileFromAWrongCall) {
+    TempFolder folder;
+    WriteUtf16File(StringFilePath(folder.path(), L"GB", L"VdxInterface"), L"[ErrorCodes]\r\n1=One\r\n");
+    struct Case {
+        const wchar_t* language;
+        const wchar_t* application;  // null: a null BSTR
+        const wchar_t* file;
+        HRESULT expected;
+    } cases[] = {
+        {L"GB", kClientApplicationName, L"VdxInterface", S_OK},
+        {L"GB", kClientApplicationName, L"Database", S_FALSE},
+        {L"DE", kClientApplicationName, L"VdxInterface", S_FALSE},
+        {L"", kClientApplicationName, L"VdxInterface", S_FALSE},
+        {L"GB", L"Other", L"VdxInterface", E_INVALIDARG},
+        {L"GB", nullptr, L"VdxInterface", E_INVALIDARG},
+        {L"GB", kClientApplicationName, nullptr, E_INVALIDARG},
+    };
+    for (const Case& c : cases) {
+        ComPtr<IVdxLocalizedStrings> strings;
+        ASSERT_EQ(S_OK, CreateLocalizedStringsObject(folder.path(), c.language, &strings));
+        _bstr_t application = c.application ? _bstr_t(c.application) : _bstr_t();
+        _bstr_t file = c.file ? _bstr_t(c.file) : _bstr_t();
+        HRESULT hr = strings->Initialize(application, file);
+        EXPECT_EQ(c.expected, hr) << (c.application ? c.application : L"(null)") << ", "
+                                  << (c.file ? c.file : L"(null)") << " in " << c.language << ": 0x"
+                                  << std::hex << hr;
+        BSTR text = nullptr;
+        HRESULT got = strings->GetText(1, _bstr_t(L"ErrorCodes"), &text);
+        _bstr_t owner(text, false);
+        EXPECT_EQ(hr == S_OK ? S_OK : E_UNEXPECTED, got) << "a lookup after that Initialize";
+    }
 }
 
 }  // namespace
