@@ -104,14 +104,15 @@ std::wstring TypeLibBesideProgram() {
 }
 
 HRESULT ClientInstallation::Install(const std::wstring& baseFolder, const std::wstring& typeLibPath,
-                                    std::unique_ptr<ClientInstallation>* installation) {
+                                    std::unique_ptr<ClientInstallation>* installation,
+                                    const ClientOptions& options) {
     if (!installation) return E_POINTER;
     installation->reset();
     std::unique_ptr<ClientInstallation> made(new ClientInstallation);
     made->installed_ = true;  // from here on the destructor removes whatever was written
     made->folders_ = ClientFoldersUnder(baseFolder);
     HRESULT hr = made->MakeFolders();
-    if (SUCCEEDED(hr)) hr = made->CopyClientFiles();
+    if (SUCCEEDED(hr)) hr = made->CopyClientFiles(options);
     if (SUCCEEDED(hr)) hr = made->WriteSettings();
     if (SUCCEEDED(hr)) hr = made->RegisterTypeLibrary(typeLibPath);
     if (SUCCEEDED(hr)) hr = made->RegisterStringComponent();
@@ -141,7 +142,7 @@ HRESULT ClientInstallation::MakeFolders() {
     return S_OK;
 }
 
-HRESULT ClientInstallation::CopyClientFiles() {
+HRESULT ClientInstallation::CopyClientFiles(const ClientOptions& options) {
     auto copyInto = [this](const wchar_t* source, const std::wstring& folder) -> HRESULT {
         std::wstring path(source);
         std::wstring target = folder + path.substr(path.find_last_of(L"/\\") + 1);
@@ -151,6 +152,10 @@ HRESULT ClientInstallation::CopyClientFiles() {
     };
     for (const wchar_t* library : kClientLibraryFiles) {
         HRESULT hr = copyInto(library, folders_.install);
+        if (FAILED(hr)) return hr;
+    }
+    if (options.tempotrace) {
+        HRESULT hr = copyInto(kClientRecorderFile, folders_.install);
         if (FAILED(hr)) return hr;
     }
     for (const wchar_t* stringFile : kClientStringFiles) {

@@ -10,7 +10,8 @@
 // maker's libraries this build made (Lexicore.dll, Alertine.dll, Iconvale.dll, Glimpane.dll) and
 // the client's string component VdxStrings.dll into the install folder and the English string
 // files (Omvar.GB.ini, Velmora.GB.ini, the client's own VdxInterface.GB.ini) into the
-// string-file folder, so that the add-ins load the real libraries. It registers the string
+// string-file folder, so that the add-ins load the real libraries; the optional change recorder
+// Tempotrace.dll only when the options ask for it (Knobs.h). It registers the string
 // component (class VdxLocalizedStrings, HKEY_LOCAL_MACHINE\Software\Classes in this process's
 // view), which reads the string files in the user's language. Uninstall, or the destructor,
 // removes all of it again (folders only when Install made them and they are empty; a library
@@ -41,12 +42,20 @@ ClientFolders ClientFoldersUnder(const std::wstring& baseFolder);
 // vdx.tlb beside the running program (the build copies it there).
 std::wstring TypeLibBesideProgram();
 
+// What an installation holds beyond the client's own libraries.
+struct ClientOptions {
+    // Tempotrace.dll, the change recorder that the dispatch add-in reports to, in the install
+    // folder; how it records and what it answers is told in Tempotrace.h.
+    bool tempotrace = false;
+};
+
 class ClientInstallation {
   public:
     // Installs the client under baseFolder (which must exist). On failure nothing stays installed
     // and *installation is null.
     static HRESULT Install(const std::wstring& baseFolder, const std::wstring& typeLibPath,
-                           std::unique_ptr<ClientInstallation>* installation);
+                           std::unique_ptr<ClientInstallation>* installation,
+                           const ClientOptions& options = {});
     ~ClientInstallation();
     ClientInstallation(const ClientInstallation&) = delete;
     ClientInstallation& operator=(const ClientInstallation&) = delete;
@@ -61,7 +70,7 @@ class ClientInstallation {
     ClientInstallation() = default;
     HRESULT WriteSettings();
     HRESULT MakeFolders();
-    HRESULT CopyClientFiles();
+    HRESULT CopyClientFiles(const ClientOptions& options);
     HRESULT RegisterTypeLibrary(const std::wstring& typeLibPath);
     HRESULT RegisterStringComponent();
 

@@ -90,6 +90,13 @@
  *
  * The log is safe to use from several threads; the n-th call of a fault counts calls in the order
  * the log received them.
+ *
+ * The client's installation (ClientInstallation.h) has one knob: ClientOptions::tempotrace puts
+ * the change recorder Tempotrace.dll into the install folder, where the dispatch add-in finds it;
+ * without it the add-in finds no recorder. The recorder writes every call it gets to the file
+ * that the environment variable TEMPOTRACE_LOG names, and TEMPOTRACE_ENABLED=0 or
+ * TEMPOTRACE_WATCHED=0 make it answer false to IsEnabled or IsVaultWatched (Tempotrace.h;
+ * TempotraceLog.h of the libraries' test support sets them for a test).
  */
 #pragma once
 #include <windows.h>

@@ -193,6 +193,26 @@ TEST_F(Installation, RegistersTheStringComponentOverTheInstalledStringFiles) {
     EXPECT_EQ(REGDB_E_CLASSNOTREG, lookUp(66, &text)) << "after the installation";
 }
 
+TEST_F(Installation, InstallsTheChangeRecorderOnlyWhenAskedAndRemovesIt) {
+    for (bool tempotrace : {false, true}) {
+        std::unique_ptr<ClientInstallation> client;
+        HRESULT hr = ClientInstallation::Install(base.path(), TypeLibBesideProgram(), &client,
+                                                 ClientOptions{.tempotrace = tempotrace});
+        ASSERT_EQ(S_OK, hr) << std::hex << hr;
+        const std::wstring recorder = client->Folders().install + L"Tempotrace.dll";
+        EXPECT_EQ(tempotrace, GetFileAttributesW(recorder.c_str()) != INVALID_FILE_ATTRIBUTES)
+            << "asked for the recorder: " << tempotrace;
+        if (tempotrace) {
+            HMODULE library = LoadLibraryExW(recorder.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+            EXPECT_NE(nullptr, library) << GetLastError();
+            EXPECT_NE(nullptr, library ? GetProcAddress(library, "GetTempotrace") : nullptr);
+            if (library) FreeLibrary(library);
+        }
+        EXPECT_EQ(S_OK, client->Uninstall());
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(recorder.c_str())) << "left: " << recorder;
+    }
+}
+
 TEST_F(Installation, DestructionUninstallsAndKeepsWhatOthersAdded) {
     {
         std::unique_ptr<ClientInstallation> client;
