@@ -1,5 +1,9 @@
 // The registry command writes one value, a text or a 32-bit number, under a key path of root
 // key name, subkey and value name, with variable references expanded in the path and the value.
+// The root key name is taken as written (HKEY_CURRENT_USER and the other four in full, any letter
+// case); the subkey and the value name are expanded each on its own, so what a reference brings
+// in stays in its part. An unknown root writes nothing (Run answers false); a write that the
+// registry refuses is not reported. Neither shows a message.
 #pragma once
 #include "Cmd.h"
 
