@@ -2,8 +2,7 @@
 // menu command per menu action and the vault event hooks that the actions need.
 #include <comdef.h>
 
-#include <new>
-
+#include "ComBoundary.h"
 #include "OmvarAddIn.h"
 #include "Texts.h"
 
@@ -108,9 +107,9 @@ struct NotedHooks {
 HRESULT STDMETHODCALLTYPE COmvarAddIn::DescribeAndRegister(VdxAddInInfo* info, IVdxVault5* vault,
                                                            IVdxCmdMgr* cmdMgr) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    if (!info) return E_POINTER;
-    DefaultFileScope omvarTexts(L"Omvar");
-    try {
+    return AtComBoundary([&]() -> HRESULT {
+        if (!info) return E_POINTER;
+        DefaultFileScope omvarTexts(L"Omvar");
         Describe(*info);
         if (!cmdMgr) return E_POINTER;
         if (GetLoggedInUserName(vault) == GetAdministratorUserName())
@@ -120,13 +119,7 @@ HRESULT STDMETHODCALLTYPE COmvarAddIn::DescribeAndRegister(VdxAddInInfo* info, I
         SortMenu(m_actions);
         RegisterActions(cmdMgr);
         return S_OK;
-    } catch (const _com_error& error) {
-        return error.Error();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 void COmvarAddIn::RegisterActions(IVdxCmdMgr* cmdMgr) {

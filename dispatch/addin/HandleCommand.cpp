@@ -2,10 +2,8 @@
 // a run context and runs the matching actions, or opens the administration for command 100.
 #include <comdef.h>
 
-#include <new>
-
 #include "AdministrateActionsDlg.h"
-#include "Exceptions.h"
+#include "ComBoundary.h"
 #include "MakerLibraries.h"
 #include "OmvarAddIn.h"
 #include "Texts.h"
@@ -148,7 +146,7 @@ HRESULT STDMETHODCALLTYPE COmvarAddIn::HandleCommand(VdxCmd* cmd, SAFEARRAY** it
     if (m_busy) return S_OK;
     if (!cmd) return E_POINTER;
     BusyScope busy(m_busy);
-    try {
+    return AtComBoundary([&]() -> HRESULT {
         ComPtr<IVdxVault5> vault;
         if (!cmd->vault ||
             FAILED(cmd->vault->QueryInterface(__uuidof(IVdxVault5), reinterpret_cast<void**>(&vault))) ||
@@ -162,15 +160,7 @@ HRESULT STDMETHODCALLTYPE COmvarAddIn::HandleCommand(VdxCmd* cmd, SAFEARRAY** it
         DefaultFileScope omvarTexts(L"Omvar");
         if (!items) return E_POINTER;
         return HandleItems(cmd, vault, *items);
-    } catch (const _com_error& error) {
-        return error.Error();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (const CException&) {
-        return E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT COmvarAddIn::HandleItems(VdxCmd* cmd, IVdxVault5* vault, SAFEARRAY* array) {

@@ -11,6 +11,7 @@
 #include "ActionData.h"
 #include "ActionStore.h"
 #include "CString.h"
+#include "ComBoundary.h"
 #include "Dispatch.h"
 #include "DispatchModule.h"
 #include "vdx.h"
@@ -47,6 +48,8 @@ class COmvarAddIn : public CComObjectRootEx<CComMultiThreadModel>,
     COmvarAddIn() : m_store(m_actions) {}
 
     DECLARE_REGISTRY_RESOURCEID(IDR_OMVARADDIN)
+    // The class factory builds the object behind the COM boundary.
+    using _CreatorClass = ComBoundaryCreator<CComCoClass<COmvarAddIn, &CLSID_OmvarAddIn>::_CreatorClass>;
 
     BEGIN_COM_MAP(COmvarAddIn)
     COM_INTERFACE_ENTRY(IOmvarAddIn)

@@ -3,12 +3,25 @@
 #include <comutil.h>
 
 #include <cwchar>
+#include <stdexcept>
+#include <string>
 
 namespace standin {
+
+namespace {
+
+std::string NarrowName(const std::wstring& name) { return std::string(name.begin(), name.end()); }
+
+}  // namespace
 
 void CallLog::Fail(const std::wstring& name, HRESULT result, int nth) {
     std::lock_guard lock(mutex_);
     faults_.push_back({name, result, nth});
+}
+
+void CallLog::Throw(const std::wstring& name, int nth) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back({name, S_OK, nth, true});
 }
 
 void CallLog::ClearFaults() {
@@ -44,6 +57,7 @@ std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, H
     std::function<void(const Call&)> observer;
     Call call{name, args, E_PENDING};
     std::size_t index = 0;
+    bool throws = false;
     {
         std::lock_guard lock(mutex_);
         *fault = S_OK;
@@ -52,6 +66,7 @@ std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, H
             ++armed.seen;
             if (armed.nth == 0 || armed.seen == armed.nth) {
                 *fault = armed.result;
+                throws = armed.throws;
                 break;
             }
         }
@@ -61,6 +76,7 @@ std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, H
     }
     // Outside the lock: the observer may read the log.
     if (observer) observer(call);
+    if (throws) throw std::runtime_error("the vault stand-in was told to throw in " + NarrowName(name));
     return index;
 }
 

@@ -14,6 +14,12 @@
  *     A faulted call is logged like any other, sets its out arguments to null, 0 or VT_EMPTY,
  *     changes nothing and returns the armed HRESULT. A null out argument answers E_POINTER
  *     before any fault (the call is logged and counted all the same).
+ *     A host that breaks the COM contract, for the tests that nothing thrown crosses an add-in's
+ *     COM boundary:
+ *         log.Throw(L"IVdxTaskInstance::SetProgressRange");   // every call, or only the nth
+ *     makes the call throw a std::runtime_error whose text names the call, instead of answering;
+ *     it is logged with the result E_PENDING and changes nothing. Only code in the test program's
+ *     own module can catch it.
  *  3. The code under test runs. Every call of every stand-in interface is appended to the log, in
  *     the order the calls arrive: its name, its main arguments as text and the HRESULT it returned.
  *  4. The test reads log.Calls() or log.CallsTo(name), and the state the objects recorded
@@ -122,6 +128,8 @@ class CallLog {
     // Makes calls named `name` fail with `result`: every call from now on when `nth` is 0,
     // otherwise only the nth call (1-based) from now on.
     void Fail(const std::wstring& name, HRESULT result, int nth = 0);
+    // Makes calls named `name` throw std::runtime_error, as Fail counts them.
+    void Throw(const std::wstring& name, int nth = 0);
     void ClearFaults();
     // Runs `observer` for each call as it arrives (see above); null for none.
     void Observe(std::function<void(const Call&)> observer);
@@ -130,7 +138,8 @@ class CallLog {
     std::vector<Call> CallsTo(const std::wstring& name) const;
     void Clear();
 
-    // Used by the stand-in objects: appends the call and answers the armed fault, S_OK when none.
+    // Used by the stand-in objects: appends the call and answers the armed fault, S_OK when none;
+    // throws when the fault is a Throw.
     std::size_t Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault);
     void End(std::size_t index, HRESULT result);
 
@@ -139,6 +148,7 @@ class CallLog {
         std::wstring name;
         HRESULT result;
         int nth;
+        bool throws = false;
         int seen = 0;
     };
     mutable std::mutex mutex_;

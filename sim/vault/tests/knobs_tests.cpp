@@ -2,6 +2,8 @@
 #include <comutil.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "Knobs.h"
 
 namespace standin {
@@ -50,6 +52,24 @@ TEST(CallLog, FaultsEveryCallOrOnlyTheNthFromWhenArmed) {
         ASSERT_EQ(5u, logged.size()) << "faulted calls are logged too";
         for (int i = 0; i < 4; ++i) EXPECT_EQ(c.expected[i], logged[i + 1].result);
     }
+}
+
+// A thrown call is logged, stays pending and is counted like a failed one.
+TEST(CallLog, ThrowsInsteadOfAnsweringWhenArmed) {
+    CallLog log;
+    log.Throw(L"IVdxFile::GetId", 2);
+    EXPECT_EQ(S_OK, Call(log, L"IVdxFile::GetId"));
+    try {
+        Call(log, L"IVdxFile::GetId");
+        ADD_FAILURE() << "the second call did not throw";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ("the vault stand-in was told to throw in IVdxFile::GetId", error.what());
+    }
+    EXPECT_EQ(S_OK, Call(log, L"IVdxFile::GetId"));
+    const auto logged = log.CallsTo(L"IVdxFile::GetId");
+    ASSERT_EQ(3u, logged.size());
+    EXPECT_EQ(E_PENDING, logged[1].result);
+    EXPECT_EQ(S_OK, logged[2].result);
 }
 
 TEST(CallLog, ClearFaultsDisarmsAndClearEmptiesTheLog) {

@@ -2,8 +2,7 @@
 
 #include <comdef.h>
 
-#include <new>
-
+#include "ComBoundary.h"
 #include "ComError.h"
 #include "WinApp.h"
 
@@ -43,31 +42,23 @@ CVelmora::~CVelmora() { DestroySetupPages(); }
 
 HRESULT STDMETHODCALLTYPE CVelmora::DescribeAndRegister(VdxAddInInfo* info, IVdxVault5*, IVdxCmdMgr* cmdMgr) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    if (!info || !cmdMgr) return E_POINTER;
-    try {
+    return AtComBoundary([&]() -> HRESULT {
+        if (!info || !cmdMgr) return E_POINTER;
         Describe(*info);
         for (long hook : kHooks) cmdMgr->AddHook(hook, 0);
         return S_OK;
-    } catch (const _com_error& error) {
-        return error.Error();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CVelmora::HandleCommand(VdxCmd* cmd, SAFEARRAY** items) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    if (!cmd || !items || !cmd->vault) return E_POINTER;
-    ComPtr<IVdxVault5> vault;
-    HRESULT hr = cmd->vault->QueryInterface(__uuidof(IVdxVault5), reinterpret_cast<void**>(&vault));
-    if (FAILED(hr)) return hr;
-    try {
+    return AtComBoundary([&]() -> HRESULT {
+        if (!cmd || !items || !cmd->vault) return E_POINTER;
+        ComPtr<IVdxVault5> vault;
+        const HRESULT hr = cmd->vault->QueryInterface(__uuidof(IVdxVault5), reinterpret_cast<void**>(&vault));
+        if (FAILED(hr)) return hr;
         return Dispatch(vault, cmd, items);
-    } catch (const _com_error& error) {
-        return error.Error();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CVelmora::Dispatch(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items) {

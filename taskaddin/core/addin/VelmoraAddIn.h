@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ComBoundary.h"
 #include "FHManager.h"
 #include "MacroGenerator.h"
 #include "SetupPage.h"
@@ -35,6 +36,8 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     ~CVelmora();
 
     DECLARE_REGISTRY_RESOURCEID(IDR_VELMORA)
+    // The class factory builds the object behind the COM boundary.
+    using _CreatorClass = ComBoundaryCreator<CComCoClass<CVelmora, &CLSID_Velmora>::_CreatorClass>;
 
     BEGIN_COM_MAP(CVelmora)
     COM_INTERFACE_ENTRY(IVelmora)

@@ -65,6 +65,8 @@ void FHManager::Init(VdxManager* context, long taskType, IVdxTaskInstance* task,
     m_context = context;
     m_versionYear = versionYear;
     m_taskType = taskType;
+    // Stops keep the last error, so a run must not start with the message of the one before.
+    m_lastError.Empty();
     DisconnectDocuments();
     if (taskType != TaskTypeConversion || !task) return;
 
@@ -194,20 +196,22 @@ HRESULT FHManager::StopApplication(HRESULT callerResult) {
     else if (SUCCEEDED(callerResult))
         status = E_POINTER;
 
-    if (!m_process) {
-        m_lastError.Empty();
-    } else {
+    // The message of the failure that led to this stop stays the last error: the run reports
+    // it. Only a process that would not end replaces it, and only then does the stop fail.
+    bool closeFailed = false;
+    if (m_process) {
         if (FAILED(status) || !WaitForProcessEnd(m_timing.closePolls)) {
             TerminateProcess(m_process.get(), kTerminatedExitCode);
             if (!WaitForProcessEnd(m_timing.terminatePolls)) {
                 m_lastError = TaskText(kMsgCloseFailed, L"Failed to close FERNHOLD application.");
+                closeFailed = true;
                 if (SUCCEEDED(status)) status = E_FAIL;
             }
         }
         m_process.reset();
     }
     m_application = nullptr;
-    return m_lastError.IsEmpty() ? S_OK : status;
+    return closeFailed ? status : S_OK;
 }
 
 // The polite close; the first failing call ends it.

@@ -67,7 +67,8 @@ class FHManager : public IDispEventImpl<0, FHManager, &DIID_DFernCadEvents, &LIB
     // itself (its preference calls).
     HRESULT StartApplication();
     // Disconnects, closes the application and makes sure its process ends. A failed
-    // `callerResult` skips the polite closing calls. A failure comes only with a message.
+    // `callerResult` skips the polite closing calls. The last error stays as it was unless the
+    // process would not end: only then does the stop fail, with its own message.
     HRESULT StopApplication(HRESULT callerResult);
     HRESULT RestartApplication(HRESULT callerResult);
     // After every file: restarts an application that is old or has grown, or starts one when

@@ -14,6 +14,7 @@
 #include "FHManager.h"
 #include "FHManagerMessages.h"
 #include "Registry.h"
+#include "ScopeExit.h"
 #include "SettingsLight.h"
 #include "TaskText.h"
 
@@ -96,19 +97,6 @@ bool UseOldMoniker() {
     }
     return useOld != 0;
 }
-
-// Runs `atExit` however the scope is left.
-template <class AtExit>
-class ScopeExit {
-  public:
-    explicit ScopeExit(AtExit atExit) : m_atExit(std::move(atExit)) {}
-    ~ScopeExit() { m_atExit(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-  private:
-    AtExit m_atExit;
-};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "ComError.h"
 #include "SafeArray.h"
+#include "ScopeExit.h"
 #include "StlExportOverride.h"
 #include "TaskText.h"
 #include "TaskValues.h"
@@ -40,6 +41,16 @@ struct OwnedSources {
         for (VdxManager::File* file : files) delete file;
     }
 };
+
+// An end step run from a destructor while an exception passes: it must not throw, and a failure
+// of its own has no one left to be reported to.
+template <class Step>
+void Quietly(Step step) noexcept {
+    try {
+        step();
+    } catch (...) {
+    }
+}
 
 void RaiseOnFailure(HRESULT hr) {
     if (FAILED(hr)) ThrowHostError(hr);
@@ -120,12 +131,15 @@ HRESULT CVelmora::OnTaskRun(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items) {
     hr = ReadTaskType(task, true, m_taskType);
     if (FAILED(hr)) return hr;
 
-    m_fhManager.DisableStartupAddIns(false);
     OwnedSources sources;
     m_outputsResult = S_OK;
     m_failureMessage.Empty();
-    hr = RunTask(vault, task, cmd, items, sources.files);
-    m_fhManager.DisableStartupAddIns(true);
+    {
+        m_fhManager.DisableStartupAddIns(false);
+        // Back on however the run ends, also when something that is no COM error leaves it.
+        ScopeExit restoreAddIns([this] { Quietly([this] { m_fhManager.DisableStartupAddIns(true); }); });
+        hr = RunTask(vault, task, cmd, items, sources.files);
+    }
     if (hr == S_FALSE) cmd->cancel = -1;
     const HRESULT reported = ReportTaskResult(task, hr, sources.files);
     return FAILED(hr) ? hr : reported;
@@ -164,6 +178,12 @@ HRESULT CVelmora::RunTask(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd
 
     std::optional<StlExportOverride> stlOverride;
     long total = 0;
+    // From its start the application is stopped by the end steps, in their order; an exception
+    // that is no COM error skips them, and the application must not outlive the run then either.
+    bool stopPending = false;
+    ScopeExit stopOnEscape([this, &stopPending] {
+        if (stopPending) Quietly([this] { m_fhManager.StopApplication(S_OK); });
+    });
     try {
         m_macroGenerator.Init(vault, task, script);
         PollSuspendCancel(task);
@@ -176,6 +196,7 @@ HRESULT CVelmora::RunTask(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd
         }
         total = static_cast<long>(sources.size()) + (m_taskType == TaskTypePrint ? 0 : 1);
         stlOverride.emplace(task);
+        stopPending = true;
         hr = m_fhManager.StartApplication();
         if (FAILED(hr)) hr = m_fhManager.RestartApplication(hr);
         if (SUCCEEDED(hr)) hr = RunFiles(vault, task, cmd, sources, total);
@@ -184,6 +205,7 @@ HRESULT CVelmora::RunTask(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd
         if (hr == S_FALSE) cmd->cancel = -1;
     }
     stlOverride.reset();
+    stopPending = false;
     return FinishRun(vault, task, sources, total, hr);
 }
 

@@ -3,187 +3,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "ClientInstallation.h"
-#include "cad_support.h"
-#include "MakeObject.h"
-#include "SafeArray.h"
-#include "TaskRun.h"
-#include "TaskValues.h"
-#include "TempFolder.h"
-#include "VaultStandIn.h"
-#include "VelmoraAddIn.h"
+#include "run_support.h"
 
+namespace runtest {
 namespace {
 
-using fhtest::Hex;
-using fhtest::Narrow;
-using standin::VaultModel;
-
 constexpr HRESULT kPermissionDenied = static_cast<HRESULT>(0x80040203);
-
-// A task instance that answers GetStatus from a script (the n-th read gets statuses[n-1]) and
-// passes every other call to the stand-in's task instance.
-class ScriptedTask : public CComObjectRootEx<CComMultiThreadModel>, public IVdxTaskInstance {
-  public:
-    BEGIN_COM_MAP(ScriptedTask)
-    COM_INTERFACE_ENTRY(IVdxTaskInstance)
-    END_COM_MAP()
-
-    void Init(IVdxTaskInstance* task, std::vector<std::optional<long>> script) {
-        inner = task;
-        statuses = std::move(script);
-    }
-
-    ComPtr<IVdxTaskInstance> inner;
-    std::vector<std::optional<long>> statuses;  // nullopt: the stand-in's own answer
-    size_t reads = 0;
-
-    STDMETHODIMP GetValue(BSTR name, VARIANT* value) override { return inner->GetValue(name, value); }
-    STDMETHODIMP SetValue(BSTR name, VARIANT value) override { return inner->SetValue(name, value); }
-    STDMETHODIMP GetVariable(BSTR name, long number, VARIANT* value) override {
-        return inner->GetVariable(name, number, value);
-    }
-    STDMETHODIMP GetName(BSTR* name) override { return inner->GetName(name); }
-    STDMETHODIMP GetGuid(BSTR* guid) override { return inner->GetGuid(guid); }
-    STDMETHODIMP SetProgressRange(long count, long reserved, BSTR text) override {
-        return inner->SetProgressRange(count, reserved, text);
-    }
-    STDMETHODIMP SetProgressPos(long position, BSTR text) override { return inner->SetProgressPos(position, text); }
-    STDMETHODIMP GetStatus(long* status) override {
-        const size_t read = reads++;
-        if (read < statuses.size() && statuses[read]) {
-            *status = *statuses[read];
-            return S_OK;
-        }
-        return inner->GetStatus(status);
-    }
-    STDMETHODIMP SetStatus(long status, HRESULT result, BSTR message, VARIANT results, long reserved) override {
-        return inner->SetStatus(status, result, message, results, reserved);
-    }
-};
-
-std::wstring ReadAll(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return std::wstring(bytes.begin(), bytes.end());
-}
-
-std::wstring TextOf(const std::optional<_variant_t>& value) {
-    if (!value || value->vt != VT_BSTR || !value->bstrVal) return L"";
-    return value->bstrVal;
-}
-
-// The directive macro of the tests: opens the source and saves it beside itself as PDF.
-constexpr const wchar_t* kSavePdfMacro =
-    L"#ferncad directives\n"
-    L"open \"<Filepath>\"\n"
-    L"save \"<Filepath>.pdf\"\n";
-
-class TaskRunTest : public testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        fhmanager_testing::ForgetMonikerChoice();
-        fhtest::RegisterCad();
-    }
-    static void TearDownTestSuite() { fhtest::UnregisterCad(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(vaultRoot.created() && clientBase.created());
-        ASSERT_EQ(S_OK, standin::ClientInstallation::Install(clientBase.path(), standin::TypeLibBesideProgram(),
-                                                             &installation));
-        TaskRunTiming timing;
-        timing.suspendPollMs = 10;
-        timing.controller = fhtest::ShortTiming();
-        taskrun_testing::SetTiming(timing);
-
-        VaultModel& model = client.Model();
-        parts = model.AddFolder(VaultModel::kRootFolderId, L"Parts");
-        bracket = model.AddFile(parts, L"Bracket.fhdprt", 2, "type: part\nconfigurations: Default, Large\n");
-        frame = model.AddFile(parts, L"Frame.fhddrw", 1, "type: drawing\nsheets: Sheet1, Sheet2\n");
-        ASSERT_NE(0, bracket);
-        ASSERT_NE(0, frame);
-
-        task = std::make_shared<standin::TaskInstanceState>();
-        SetValue(taskvalue::kType, _variant_t(long(TaskTypeConversion), VT_I4));
-        SetValue(taskvalue::kScript, _variant_t(kSavePdfMacro));
-        SetValue(taskvalue::kFhVersion, _variant_t(2024L, VT_I4));
-        SetValue(taskvalue::kFileFormat, _variant_t(long(OutputFormatPdf), VT_I4));
-        SetValue(taskvalue::kErrorLogPath, _variant_t(L"Logs"));
-    }
-
-    void TearDown() override { taskrun_testing::SetTiming(TaskRunTiming{}); }
-
-    void SetValue(const wchar_t* name, const _variant_t& value) { task->SetValue(name, value); }
-    std::wstring PathOf(long fileId) const { return client.Model().File(fileId)->localPath; }
-    std::wstring LogPath() const { return vaultRoot.path() + L"\\Logs\\" + task->Guid() + L".log"; }
-
-    // Runs hook 43 with the given files selected; `statuses` scripts the task's status reads.
-    HRESULT Run(const std::vector<long>& fileIds, std::vector<std::optional<long>> statuses = {}) {
-        ComPtr<IVdxVault5> vault;
-        EXPECT_EQ(S_OK, client.CreateVault(&vault));
-        ComPtr<IVdxTaskInstance> standInTask;
-        EXPECT_EQ(S_OK, client.CreateTaskInstance(task, &standInTask));
-        ComPtr<IVdxTaskInstance> scripted;
-        EXPECT_EQ(S_OK, (standin::MakeObject<ScriptedTask, IVdxTaskInstance>(&scripted, standInTask.GetInterfacePtr(),
-                                                                            std::move(statuses))));
-
-        SafeArray<CmdDataItem> items(static_cast<ULONG>(fileIds.size()));
-        for (size_t i = 0; i < fileIds.size(); ++i) {
-            const auto file = client.Model().File(fileIds[i]);
-            items[static_cast<LONG>(i)].firstId = file->id;
-            items[static_cast<LONG>(i)].secondId = file->folderId;
-            items[static_cast<LONG>(i)].firstText = SysAllocString(file->localPath.c_str());
-            items[static_cast<LONG>(i)].kind = 1;
-            items[static_cast<LONG>(i)].fourthId = file->version;
-        }
-        SAFEARRAY* array = items.Detach();
-
-        CComObject<CVelmora>* addIn = nullptr;
-        EXPECT_EQ(S_OK, CComObject<CVelmora>::CreateInstance(&addIn));
-        ComPtr<IVdxAddIn5> addInRef(addIn);
-        cmd = VdxCmd{};
-        cmd.type = HookTaskRun;
-        cmd.vault = vault.GetInterfacePtr();
-        cmd.taskObject = scripted.GetInterfacePtr();
-        const HRESULT hr = addInRef->HandleCommand(&cmd, &array);
-        SafeArrayDestroy(array);
-        return hr;
-    }
-
-    std::optional<standin::StatusCall> FinalStatus() const {
-        const auto calls = task->StatusCalls();
-        if (calls.empty()) return std::nullopt;
-        return calls.back();
-    }
-
-    void ExpectFinalStatus(long status, const std::wstring& message) const {
-        const auto final = FinalStatus();
-        ASSERT_TRUE(final) << "no status was set";
-        EXPECT_EQ(status, final->status) << Narrow(final->message.value_or(L"(none)"));
-        EXPECT_EQ(message, final->message.value_or(L"")) << "result " << Hex(final->result);
-    }
-
-    bool CadStarted() const { return !standIn.Started(L"FERNCAD.EXE").empty(); }
-
-    standin::TempFolder vaultRoot;
-    standin::TempFolder clientBase;
-    std::unique_ptr<standin::ClientInstallation> installation;
-    standin::StandIn client{vaultRoot.path()};
-    fhtest::TempFolder cadFolder;
-    fhtest::StandIn standIn{cadFolder};
-    std::shared_ptr<standin::TaskInstanceState> task;
-    VdxCmd cmd{};
-    long parts = 0;
-    long bracket = 0;
-    long frame = 0;
-};
 
 TEST_F(TaskRunTest, ConversionAddsCardsReferencesAndChecksInTheOutputs) {
     VaultModel& model = client.Model();
@@ -238,6 +66,9 @@ TEST_F(TaskRunTest, AnEmptySelectionCancelsWithoutStartingTheApplication) {
 
 // Status reads: 1 before the files are listed, then one before each file.
 TEST_F(TaskRunTest, ACancelBeforeTheSecondFileKeepsTheFirstOutputAndSetsNoStatus) {
+    UseCustomStl();
+    WriteErrorLog();
+    const std::wstring settings = CadSettings();
     const HRESULT hr = Run({bracket, frame}, {std::nullopt, std::nullopt, 6L, 6L});
     EXPECT_EQ(S_FALSE, hr) << Hex(hr);
     EXPECT_EQ(-1, cmd.cancel);
@@ -245,6 +76,50 @@ TEST_F(TaskRunTest, ACancelBeforeTheSecondFileKeepsTheFirstOutputAndSetsNoStatus
     EXPECT_NE(0, client.Model().FileIdAt(PathOf(bracket) + L".pdf"));
     EXPECT_EQ(0, client.Model().FileIdAt(PathOf(frame) + L".pdf"));
     EXPECT_FALSE(TextOf(task->Value(L"__output_list")).empty());
+    EXPECT_TRUE(CadStarted());
+    ExpectEndStepsRan(settings);
+}
+
+// A start that fails even after its restart, and a macro that crashes the application on every
+// try, end the file loop early; the application is still stopped, the settings come back and
+// the error log is checked in, and the task fails with the controller's message.
+TEST_F(TaskRunTest, AFailedStartOrACrashEndsTheLoopAndTheEndStepsStillRun) {
+    struct Case {
+        const char* name;
+        const wchar_t* knob;  // set to 1 on the CAD stand-in, or none
+        unsigned probes;      // of the running-object table, per start
+        const wchar_t* macro;
+        size_t starts;
+        const wchar_t* message;
+    } cases[] = {
+        {"start fails", L"NeverRegister", 2, kSavePdfMacro, 2, L"Failed to start FERNHOLD 2024."},
+        {"crash", nullptr, 120, L"#ferncad directives\ncrash\n", 3, L"Failed to run FERNHOLD macro."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        task = std::make_shared<standin::TaskInstanceState>();
+        SetValue(taskvalue::kType, _variant_t(long(TaskTypeConversion), VT_I4));
+        SetValue(taskvalue::kScript, _variant_t(c.macro));
+        SetValue(taskvalue::kFhVersion, _variant_t(2024L, VT_I4));
+        SetValue(taskvalue::kFileFormat, _variant_t(long(OutputFormatPdf), VT_I4));
+        SetValue(taskvalue::kErrorLogPath, _variant_t(L"Logs"));
+        UseCustomStl();
+        WriteErrorLog();
+        TaskRunTiming timing = ShortRunTiming();
+        timing.controller.findProbes = c.probes;
+        taskrun_testing::SetTiming(timing);
+        if (c.knob) standIn.Set(c.knob, 1);
+        const size_t startsBefore = standIn.Started(L"FERNCAD.EXE").size();
+        const std::wstring settings = CadSettings();
+
+        const HRESULT hr = Run({bracket, frame});
+        EXPECT_TRUE(FAILED(hr)) << Hex(hr);
+        ExpectFinalStatus(9, c.message);
+        EXPECT_EQ(c.starts, standIn.Started(L"FERNCAD.EXE").size() - startsBefore);
+        EXPECT_EQ(0, client.Model().FileIdAt(PathOf(frame) + L".pdf")) << "the second file ran";
+        ExpectEndStepsRan(settings);
+        if (c.knob) standIn.Set(c.knob, 0);
+    }
 }
 
 TEST_F(TaskRunTest, ASuspendedTaskWaitsForTheResumeAndGoesOn) {
@@ -273,6 +148,8 @@ TEST_F(TaskRunTest, FinalStatusTexts) {
          L"Task finished with errors. Please see the log-file for more details."},
         {"check-in failed", kSavePdfMacro, false, L"IVdxBatchCheckIn::CheckIn", E_ACCESSDENIED,
          L"The outputs could not be added to the vault or checked in."},
+        {"batch add failed", kSavePdfMacro, false, L"IVdxBatchAdd::Commit", E_ACCESSDENIED,
+         L"The outputs could not be added to the vault or checked in."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,11 +175,9 @@ TEST_F(TaskRunTest, FinalStatusTexts) {
 TEST_F(TaskRunTest, AMacroThatKeepsFailingFailsTheTaskWithTheControllersMessage) {
     SetValue(taskvalue::kScript, _variant_t(L"#ferncad directives\nfail 3\n"));
     const HRESULT hr = Run({bracket, frame});
-    EXPECT_TRUE(FAILED(hr)) << Hex(hr);
-    const auto final = FinalStatus();
-    ASSERT_TRUE(final);
-    EXPECT_EQ(9, final->status);
-    EXPECT_FALSE(final->message.value_or(L"").empty());
+    EXPECT_EQ(E_FAIL, hr) << Hex(hr);
+    // Error code 3 has no reason of its own.
+    ExpectFinalStatus(9, L"Failed to run FERNHOLD macro.");
     // The first file's range, then the end of the run: the second file never ran.
     EXPECT_EQ(3u, task->Progress().size());
 }
@@ -340,7 +215,7 @@ TEST_F(TaskRunTest, AnUnreachableThemeFailsTheRunWithItsMessage) {
     EXPECT_EQ(kPermissionDenied, calls.front().result);
     EXPECT_EQ(L"No Permission to access 3dPDF Theme Path", calls.front().message.value_or(L""));
     EXPECT_NE(std::wstring::npos, ReadAll(LogPath()).find(L"No Permission to access 3dPDF Theme Path '"));
-    EXPECT_EQ(9, FinalStatus()->status);
+    ExpectFinalStatus(9, L"No Permission to access 3dPDF Theme Path");
 }
 
 TEST_F(TaskRunTest, AMissingMapFileIsFetchedFromTheVault) {
@@ -349,9 +224,12 @@ TEST_F(TaskRunTest, AMissingMapFileIsFetchedFromTheVault) {
     client.Model().RemoveLocalCopy(map);
     SetValue(taskvalue::kFileFormat, _variant_t(long(OutputFormatDxf), VT_I4));
     SetValue(taskvalue::kMapFilePath, _variant_t(L"<VaultPath>\\Maps\\layers.map"));
-    SetValue(taskvalue::kScript, _variant_t(L"#ferncad directives\nopen \"<Filepath>\"\n"));
+    // The map file is the point here; the macro's output only lets the run succeed.
+    SetValue(taskvalue::kScript, _variant_t(kSavePdfMacro));
 
-    Run({bracket});
+    const HRESULT hr = Run({bracket});
+    EXPECT_EQ(S_OK, hr) << Hex(hr);
+    ExpectFinalStatus(7, L"");
     EXPECT_EQ(1, client.Model().LocalVersion(map));
     EXPECT_EQ(1u, client.Log().CallsTo(L"IVdxFile::GetFile").size());
 }
@@ -383,3 +261,4 @@ TEST_F(TaskRunTest, PrintAndScriptTasks) {
 }
 
 }  // namespace
+}  // namespace runtest
