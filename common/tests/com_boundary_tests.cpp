@@ -48,7 +48,8 @@ TEST(AtComBoundary, AnswersEveryKindOfExceptionWithAnHResultAndItsText) {
         {"out of memory", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY, L"<none>"},
         {"a standard exception", []() -> HRESULT { throw std::runtime_error("the list ended early"); },
          E_UNEXPECTED, L"Unexpected error: the list ended early"},
-        {"anything else", []() -> HRESULT { throw 42; }, E_UNEXPECTED, L"Unexpected error of an unknown kind."},
+        {"anything else", []() -> HRESULT { throw 42; }, E_UNEXPECTED,
+         L"Unexpected error of an unknown kind."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,7 +46,9 @@ TEST_F(AddInBoundary, AVaultThatThrowsGetsEUnexpectedWithTheText) {
              return Describe(&description.info);
          }},
         {"HandleCommand", L"IVdxVault5::GetObjectById",
-         [this] { return Handle(HookMenuCommand, {{0, parts_}}, 102, parts_); }},
+         [this] {
+             return Handle(HookMenuCommand, {{0, parts_}}, 102, parts_);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
@@ -54,8 +56,9 @@ TEST_F(AddInBoundary, AVaultThatThrowsGetsEUnexpectedWithTheText) {
         Log().Throw(c.throwingCall);
         const HRESULT hr = c.call();
         EXPECT_EQ(E_UNEXPECTED, hr) << std::hex << hr;
-        EXPECT_EQ(L"Unexpected error: the vault stand-in was told to throw in " + std::wstring(c.throwingCall),
-                  ErrorDescription());
+        EXPECT_EQ(
+            L"Unexpected error: the vault stand-in was told to throw in " + std::wstring(c.throwingCall),
+            ErrorDescription());
     }
 
     Log().ClearFaults();

@@ -135,9 +135,9 @@ HRESULT CVelmora::OnTaskRun(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items) {
     m_outputsResult = S_OK;
     m_failureMessage.Empty();
     {
-        m_fhManager.DisableStartupAddIns(false);
         // Back on however the run ends, also when something that is no COM error leaves it.
         ScopeExit restoreAddIns([this] { Quietly([this] { m_fhManager.DisableStartupAddIns(true); }); });
+        m_fhManager.DisableStartupAddIns(false);
         hr = RunTask(vault, task, cmd, items, sources.files);
     }
     if (hr == S_FALSE) cmd->cancel = -1;

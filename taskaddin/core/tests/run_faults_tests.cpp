@@ -56,7 +56,7 @@ TEST_F(TaskRunFaults, TheTaskEndsWithTheMessageOfTheFirstFailure) {
     struct Case {
         const char* name;
         const wchar_t* macro;
-        bool neverRegister;          // from the first start on
+        bool neverRegister;           // from the first start on
         bool neverRegisterAfterHold;  // from the restart after the "Hold" window on
         unsigned probes;
         unsigned watchdogPasses;
