@@ -1,5 +1,6 @@
 #include "TaskObjects.h"
 
+#include "ComPtr.h"
 #include "MakeObject.h"
 #include "RecordArrays.h"
 #include "VdxRecords.h"
@@ -33,6 +34,34 @@ HRESULT ReadRecords(SAFEARRAY* array, std::vector<Entry>* entries, Convert conve
     if (FAILED(data.Result())) return data.Result();
     for (ULONG i = 0; i < count; ++i) entries->push_back(convert(data.As<Record>()[i]));
     return S_OK;
+}
+
+// The client reads the result files of a status from a VARIANT whose type field is VT_ARRAY
+// alone: the array says itself that it holds records (FADF_RECORD) and of which type (its
+// record info). An empty VARIANT carries none; anything else is refused, as the client cannot
+// read it.
+HRESULT ReadResultFiles(const VARIANT& results, std::vector<VdxResultFile>* files) {
+    files->clear();
+    if (V_VT(&results) == VT_EMPTY) return S_OK;
+    if (V_VT(&results) != VT_ARRAY || !V_ARRAY(&results)) return E_INVALIDARG;
+    SAFEARRAY* array = V_ARRAY(&results);
+    VARTYPE type = VT_EMPTY;
+    ComPtr<IRecordInfo> info;
+    GUID record = GUID_NULL;
+    if (FAILED(SafeArrayGetVartype(array, &type)) || type != VT_RECORD || FAILED(SafeArrayGetRecordInfo(array, &info)) ||
+        !info || FAILED(info->GetGuid(&record)) || record != vdx::kRecordVdxResultFile)
+        return E_INVALIDARG;
+    return ReadRecordVector(array, files);
+}
+
+// The result files as the call log shows them: each {file id, kind, folder id, version}.
+std::wstring ArgResultFiles(const VARIANT& results, HRESULT read, const std::vector<VdxResultFile>& files) {
+    if (V_VT(&results) != VT_ARRAY || FAILED(read)) return ArgVariant(results);
+    std::wstring text = L"(result files";
+    for (const VdxResultFile& file : files)
+        text += L" {" + std::to_wstring(file.fileId) + L" " + std::to_wstring(file.kind) + L" " +
+                std::to_wstring(file.folderId) + L" " + std::to_wstring(file.version) + L"}";
+    return text + L")";
 }
 
 HRESULT WriteMenuCmds(const std::vector<MenuCmd>& cmds, SAFEARRAY** out) {
@@ -213,11 +242,15 @@ STDMETHODIMP TaskInstanceObject::GetStatus(long* status) {
 
 STDMETHODIMP TaskInstanceObject::SetStatus(long status, HRESULT result, BSTR message, VARIANT results,
                                            long reserved) {
+    // The VARIANT stays the caller's: it is only read here.
+    std::vector<VdxResultFile> files;
+    const HRESULT read = ReadResultFiles(results, &files);
     LoggedCall call(*log_, L"IVdxTaskInstance::SetStatus",
-                    JoinArgs({ArgNumber(status), ArgHresult(result), ArgText(message), ArgVariant(results),
-                              ArgNumber(reserved)}));
+                    JoinArgs({ArgNumber(status), ArgHresult(result), ArgText(message),
+                              ArgResultFiles(results, read, files), ArgNumber(reserved)}));
     if (call.Faulted()) return call.Fault();
-    state_->AddStatusCall({status, result, OptionalText(message), _variant_t(results), reserved});
+    if (FAILED(read)) return call.Return(read);
+    state_->AddStatusCall({status, result, OptionalText(message), std::move(files), reserved});
     return call.Return(S_OK);
 }
 

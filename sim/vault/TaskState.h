@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "vdx.h"
+
 namespace standin {
 
 // Named VARIANT values, compared by exact name.
@@ -67,7 +69,7 @@ struct StatusCall {
     long status;
     HRESULT result;
     std::optional<std::wstring> message;
-    _variant_t results;
+    std::vector<VdxResultFile> results;  // the result files, as the client reads them
     long reserved;
 };
 

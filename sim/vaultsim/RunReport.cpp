@@ -133,7 +133,8 @@ void PrintLines(const std::wstring& text, const std::wstring& indent, const Line
     }
 }
 
-void PrintStatus(const standin::TaskInstanceState& task, const LinePrinter& print) {
+// The final status with the result files it carries, each by its vault path and version.
+void PrintStatus(const standin::VaultModel& model, const standin::TaskInstanceState& task, const LinePrinter& print) {
     std::vector<standin::StatusCall> calls = task.StatusCalls();
     if (calls.empty()) {
         print(L"Task status: none set");
@@ -144,6 +145,9 @@ void PrintStatus(const standin::TaskInstanceState& task, const LinePrinter& prin
     print(L"Task status: " + std::to_wstring(last.status) + (name.empty() ? L"" : L" (" + name + L")") +
           L", " + HresultText(last.result) + L", " +
           (last.message ? Quoted(*last.message) : std::wstring(L"no message")));
+    print(L"Result files: " + std::to_wstring(last.results.size()));
+    for (const VdxResultFile& file : last.results)
+        print(L"  " + VaultPathOf(model, file.fileId) + L": version " + std::to_wstring(file.version));
 }
 
 void PrintList(const standin::TaskInstanceState& task, const wchar_t* name, const LinePrinter& print) {
@@ -229,7 +233,7 @@ void PrintReport(const standin::VaultModel& model, const VaultSnapshot& before, 
     print(L"Outputs in the vault: " + std::to_wstring(outputs.size()));
     for (long fileId : outputs) PrintOutput(model, fileId, scenario, print);
     PrintOtherFiles(model, OtherFiles(model, before, errorLog), print);
-    PrintStatus(task, print);
+    PrintStatus(model, task, print);
     PrintList(task, L"__selection_list", print);
     PrintList(task, L"__output_list", print);
     PrintErrorLog(errorLog, print);

@@ -7,6 +7,7 @@
 #include "RecordArrays.h"
 #include "VaultStandIn.h"
 #include "VdxRecords.h"
+#include "record_info.h"
 
 namespace standin {
 namespace {
@@ -14,17 +15,6 @@ namespace {
 std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : L"(null)"; }
 
 void AddRef(IUnknown* object) { ComPtr<IUnknown>(object).Detach(); }
-
-// Record info from the type library file itself, so that no installation is needed.
-ComPtr<IRecordInfo> RecordInfoFromFile(const GUID& recordId) {
-    ComPtr<ITypeLib> library;
-    ComPtr<ITypeInfo> info;
-    ComPtr<IRecordInfo> record;
-    if (SUCCEEDED(LoadTypeLibEx(TypeLibBesideProgram().c_str(), REGKIND_NONE, &library)) &&
-        SUCCEEDED(library->GetTypeInfoOfGuid(recordId, &info)))
-        GetRecordInfoFromTypeInfo(info, &record);
-    return record;
-}
 
 struct TaskObjects : ::testing::Test {
     void SetUp() override { ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
@@ -148,7 +138,7 @@ TEST_F(TaskObjects, InstanceNameGuidProgressAndStatusAreRecorded) {
     ASSERT_EQ(1u, statuses.size());
     EXPECT_EQ(E_FAIL, statuses[0].result);
     EXPECT_EQ(L"No file selected.", statuses[0].message.value_or(L"(null)"));
-    EXPECT_EQ(VT_EMPTY, V_VT(&statuses[0].results));
+    EXPECT_TRUE(statuses[0].results.empty());
     auto logged = log->CallsTo(L"IVdxTaskInstance::SetStatus");
     ASSERT_EQ(1u, logged.size());
     EXPECT_EQ(L"5, 0x80004005, No file selected., (empty), 0", logged[0].args);

@@ -48,7 +48,7 @@ TEST(RunReport, ShowsWhatTheRunLeftInTheVault) {
     ASSERT_TRUE(model.CheckOutFile(bracket, model.UserName(), model.ComputerName()));
     ASSERT_NE(0, model.AddFile(logs, task.Guid() + L".log", 1,
                                "An error occured: Error adding a file to the vault.\r\n\tE_FAIL\r\n"));
-    task.AddStatusCall({9, E_FAIL, L"Task finished with errors.", _variant_t(), 0});
+    task.AddStatusCall({9, E_FAIL, L"Task finished with errors.", {{pdf, 1, parts, 2}, {bracket, 1, parts, 2}}, 0});
     // Files beside the vault's: a text record shown line by line, a binary file only named.
     std::ofstream(std::filesystem::path(folder + L"Bracket.fhdprt.print.txt"), std::ios::binary)
         << "printed: C:\\Work\\Bracket.fhdprt\r\nprinter: Fernhold PDF\r\n";
@@ -74,6 +74,9 @@ TEST(RunReport, ShowsWhatTheRunLeftInTheVault) {
         "    printer: Fernhold PDF",
         "  Parts\\preview.bin",
         status,  // the system's text of E_FAIL, then the message
+        "Result files: 2",
+        "  Parts\\Bracket.pdf: version 2",
+        "  Parts\\Bracket.fhdprt: version 2",
         "__selection_list: <sels/>",
         "__output_list: (none)",
         "Error log: " + Narrow(model.RootPath() + L"\\Logs\\" + task.Guid() + L".log"),

@@ -95,6 +95,7 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     HRESULT CheckFileOutputs(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd, VdxManager::File& source);
     HRESULT CheckMapFile(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd, std::wstring path);
     HRESULT DenyPath(IVdxTaskInstance* task, const wchar_t* message, const std::wstring& path);
+    void RefuseOutputValue(const VdxManager::File& source, const RefusedPathValue& refused);
     void PollSuspendCancel(IVdxTaskInstance* task);
     HRESULT ReportTaskResult(IVdxTaskInstance* task, HRESULT hr, const SourceFiles& sources);
     MacroSourceFile DescribeSource(const VdxManager::File& source) const;
@@ -103,4 +104,7 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     HRESULT m_outputsResult = S_OK;
     // The failure message the run gave the task itself; the final status keeps it.
     CString m_failureMessage;
+    // Set when a file was not converted because a value would have led its output elsewhere:
+    // the final status says that the task had errors, also when it names no error log.
+    bool m_outputValueRefused = false;
 };

@@ -296,6 +296,27 @@ std::wstring EscapeForVbaLiteral(std::wstring_view text) {
     return EscapeForVbaLiteral(text, VbaEscapeLimit());
 }
 
+bool StaysInOutputFolder(std::wstring_view value) {
+    // The value as the template saves it, without the characters that no file name may hold.
+    std::wstring name;
+    for (wchar_t c : value)
+        if (std::wstring_view(L"<>*?\"|").find(c) == std::wstring_view::npos) name += c;
+    // The template keeps a ':' only among the first two characters of the whole name, where it
+    // names a drive; every later one goes.
+    if (name.find(L':') < 2) return false;
+    std::erase(name, L':');
+    if (!name.empty() && (name.front() == L'\\' || name.front() == L'/')) return false;
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos) end = name.size();
+        const std::wstring_view folder = std::wstring_view(name).substr(start, end - start);
+        if (folder.find(L'.') != std::wstring_view::npos && folder.find_first_not_of(L". ") == std::wstring_view::npos)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 long ReleaseYearFromVersionText(std::wstring_view versionText) {
     std::wstring text(versionText);
     ReplaceAll(text, L"fh", L"");
@@ -363,6 +384,7 @@ void MacroGenerator::Init(IVdxVault5* vault, IVdxTaskInstance* task, const std::
                     ContainsAny(outputPath2, {L"<Revision>", L"<WorkflowState>"});
     needLatestRevision_ = ContainsAny(outputPath, {L"<LatestRevision>"}) ||
                           ContainsAny(outputPath2, {L"<LatestRevision>"});
+    outputPaths_ = outputPath + L"\n" + outputPath2;
 
     vaultRoot_ = root.length() ? static_cast<const wchar_t*>(root) : L"";
     while (!vaultRoot_.empty() && vaultRoot_.back() == L'\\') vaultRoot_.pop_back();
@@ -443,7 +465,8 @@ _bstr_t MacroGenerator::Generate(long releaseYear, DATE today) {
     supported2017_ = releaseYear >= 2017;
     supported2018_ = releaseYear >= 2018;
     int hoisted = hoistedByInit_;
-    SubstitutePlaceholders(text, today, hoisted);
+    refusedValue_ = RefusedFileValue();
+    SubstitutePlaceholders(text, today, hoisted, refusedValue_);
     std::wstring macro = L"' Please look at at ui_MacroFileAuthorized if you modify this macro.\n"
                          L"' Start Task Customization\n";
     macro += text;
@@ -451,7 +474,21 @@ _bstr_t MacroGenerator::Generate(long releaseYear, DATE today) {
     return _bstr_t(macro.c_str());
 }
 
-void MacroGenerator::SubstitutePlaceholders(std::wstring& text, DATE today, int& hoisted) const {
+std::optional<RefusedPathValue> MacroGenerator::RefusedFileValue() const {
+    const std::pair<const wchar_t*, const std::wstring*> filled[] = {
+        {L"<SelCfgOrSheet>", &file_.configuration},
+        {L"<Revision>", &file_.revision},
+        {L"<LatestRevision>", &file_.latestRevision},
+        {L"<WorkflowState>", &file_.workflowState},
+    };
+    for (const auto& [placeholder, value] : filled)
+        if (outputPaths_.find(placeholder) != std::wstring::npos && !StaysInOutputFolder(*value))
+            return RefusedPathValue{placeholder, *value};
+    return std::nullopt;
+}
+
+void MacroGenerator::SubstitutePlaceholders(std::wstring& text, DATE today, int& hoisted,
+                                            std::optional<RefusedPathValue>& refused) const {
     auto literal = [&](std::wstring_view placeholder, const std::wstring& value) {
         ReplaceInLiteral(text, 0, placeholder, value, false, hoisted);
     };
@@ -467,14 +504,15 @@ void MacroGenerator::SubstitutePlaceholders(std::wstring& text, DATE today, int&
     ReplaceAll(text, L"<Supported_2017FH>", supported2017_ ? L"True" : L"False");
     ReplaceAll(text, L"<Supported_2018FH>", supported2018_ ? L"True" : L"False");
     if (text.find(L"<VarReplacerScript>") != std::wstring::npos)
-        ReplaceAll(text, L"<VarReplacerScript>", BuildVariableScript());
+        ReplaceAll(text, L"<VarReplacerScript>", BuildVariableScript(refused));
     for (const auto& [style, sample] : DateStyleSamples()) {
         const std::wstring placeholder = TodayPlaceholder(style);
         if (text.find(placeholder) != std::wstring::npos) ReplaceAll(text, placeholder, FileNameDate(today, style));
     }
 }
 
-std::wstring MacroGenerator::BuildVariableScript() const {
+// The values go into the output names only (the template's ReplaceVarTags), so each is checked.
+std::wstring MacroGenerator::BuildVariableScript(std::optional<RefusedPathValue>& refused) const {
     std::wstring used;
     try {
         used = TaskValueText(taskvalue::kUsedVariables);
@@ -495,13 +533,15 @@ std::wstring MacroGenerator::BuildVariableScript() const {
 
     IVdxFile* cardFile = file;
     return BuildVariableLines(SafeArrayTexts(configurations.array), variables,
-                              [cardFile](const std::wstring& configuration, const std::wstring& variable,
-                                         std::wstring& text) {
+                              [cardFile, &refused](const std::wstring& configuration, const std::wstring& variable,
+                                                   std::wstring& text) {
                                   _variant_t value;
                                   cardFile->GetCardValue(_bstr_t(variable.c_str()),
                                                          _bstr_t(configuration.c_str()), &value);
                                   const bool hasValue = value.vt != VT_EMPTY && value.vt != VT_NULL;
                                   text = VariantToText(value.GetVARIANT());
+                                  if (hasValue && !refused && !StaysInOutputFolder(text))
+                                      refused = RefusedPathValue{L"%" + variable + L"%", text};
                                   return hasValue;
                               });
 }

@@ -13,6 +13,7 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,20 @@ std::wstring EscapeForVbaLiteral(std::wstring_view text);
 // (0 without leading digits).
 long ReleaseYearFromVersionText(std::wstring_view versionText);
 
+// Whether `value`, filled into an output path, keeps the output below the place where the
+// administrator's pattern puts it: it may name sub-folders, but no "." or ".." folder (nor a
+// name of dots and blanks, which Windows reads as one) and no root of its own (a leading
+// backslash or slash, or a drive). The characters that the conversion template removes from a
+// name before it saves hide nothing.
+bool StaysInOutputFolder(std::wstring_view value);
+
+// A value that would have led an output out of its folder: the placeholder it fills, as the
+// output path writes it ("<Revision>", "%Part number%"), and the value.
+struct RefusedPathValue {
+    std::wstring placeholder;
+    std::wstring value;
+};
+
 // The lines of "<VarReplacerScript>": per configuration a dictionary of the used variables'
 // values. `lookup` gives a variable's text for a configuration, or false when it has no value.
 template <class Lookup>
@@ -81,6 +96,11 @@ class MacroGenerator {
     // the caller fetches those facts for SetFile only then.
     bool NeedsRevision() const { return needRevision_; }
     bool NeedsLatestRevision() const { return needLatestRevision_; }
+    // After Generate: the first value that it filled in for the output paths (the current file's
+    // configuration, revisions and workflow state when OutputPath or OutputPath2 use them, the
+    // card values of UsedVariables) and that does not stay in the output folder. The caller
+    // runs no macro then.
+    const std::optional<RefusedPathValue>& RefusedOutputValue() const { return refusedValue_; }
 
     // The log file, or empty when the task sets no log folder. Raises E_POINTER before Init and
     // the COM error of a failed read.
@@ -98,8 +118,10 @@ class MacroGenerator {
   private:
     void SubstituteTokens(wchar_t open, wchar_t close, bool escaped);
     std::wstring TokenValue(const std::wstring& name, bool escaped, bool& isString) const;
-    void SubstitutePlaceholders(std::wstring& text, DATE today, int& hoisted) const;
-    std::wstring BuildVariableScript() const;
+    void SubstitutePlaceholders(std::wstring& text, DATE today, int& hoisted,
+                                std::optional<RefusedPathValue>& refused) const;
+    std::wstring BuildVariableScript(std::optional<RefusedPathValue>& refused) const;
+    std::optional<RefusedPathValue> RefusedFileValue() const;
     std::wstring TaskValueText(const wchar_t* name) const;
 
     ComPtr<IVdxTaskInstance> task_;
@@ -109,6 +131,8 @@ class MacroGenerator {
     std::wstring vaultRoot_;
     std::wstring taskGuid_;
     std::wstring macroText_;
+    std::wstring outputPaths_;  // OutputPath and OutputPath2, for the placeholders they use
+    std::optional<RefusedPathValue> refusedValue_;
     bool needLatestRevision_ = false;
     bool needRevision_ = false;
     bool supported2017_ = false;

@@ -34,6 +34,9 @@ enum TaskStatus : long {
 
 constexpr HRESULT E_VDX_PERMISSION_DENIED = static_cast<HRESULT>(0x80040203);
 
+// Our own text, numbered apart from the texts that the string file has from the start (all below 500).
+constexpr UINT kMsgOutputValueRefused = 1101;
+
 // The source records of one run, deleted when the run ends.
 struct OwnedSources {
     std::vector<VdxManager::File*> files;
@@ -88,6 +91,20 @@ bool ReplaceVaultPath(std::wstring& path, const std::wstring& root) {
     return replaced;
 }
 
+// `text` with its "%s" filled by `values` in order. The text comes from the string file, so it
+// is never used as a format.
+std::wstring FillIn(const CString& text, std::initializer_list<std::wstring> values) {
+    std::wstring filled = text.GetString();
+    std::size_t at = 0;
+    for (const std::wstring& value : values) {
+        at = filled.find(L"%s", at);
+        if (at == std::wstring::npos) break;
+        filled.replace(at, 2, value);
+        at += value.size();
+    }
+    return filled;
+}
+
 // The revision and workflow state of the converted version and the latest revision, read from
 // the vault for the macro's placeholders. What the vault cannot tell stays empty.
 void ReadRevisionFacts(IVdxVault* vault, const VdxManager::File& source, MacroSourceFile& facts) {
@@ -134,6 +151,7 @@ HRESULT CVelmora::OnTaskRun(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items) {
     OwnedSources sources;
     m_outputsResult = S_OK;
     m_failureMessage.Empty();
+    m_outputValueRefused = false;
     {
         // Back on however the run ends, also when something that is no COM error leaves it.
         ScopeExit restoreAddIns([this] { Quietly([this] { m_fhManager.DisableStartupAddIns(true); }); });
@@ -230,10 +248,27 @@ HRESULT CVelmora::RunFiles(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cm
             RaiseOnFailure(task->SetProgressPos(static_cast<long>(i), path));
         m_macroGenerator.SetFile(DescribeSource(source));
         m_vdxManager.SetCurrentSource(&source);
-        m_fhManager.RunMacro(m_macroGenerator.Generate(releaseYear));
+        const _bstr_t macro = m_macroGenerator.Generate(releaseYear);
+        if (const std::optional<RefusedPathValue>& refused = m_macroGenerator.RefusedOutputValue()) {
+            RefuseOutputValue(source, *refused);
+            continue;
+        }
+        m_fhManager.RunMacro(macro);
         m_fhManager.CheckHealth();
     }
     return S_OK;
+}
+
+// A value of the file would lead its output out of the folder that the administrator's output
+// path names: the file is not converted, the log says why and the task ends as one whose log
+// has errors. The other files go on.
+void CVelmora::RefuseOutputValue(const VdxManager::File& source, const RefusedPathValue& refused) {
+    m_outputValueRefused = true;
+    const CString text = TaskText(kMsgOutputValueRefused,
+                                  L"The file '%s' was not converted: its value '%s' for %s in the output path "
+                                  L"would lead out of the output folder. A value may not begin with a backslash, "
+                                  L"name a drive or hold a '.' or '..' folder.");
+    m_macroGenerator.AppendLog(FillIn(text, {source.path, refused.value, refused.placeholder}) + L"\n");
 }
 
 MacroSourceFile CVelmora::DescribeSource(const VdxManager::File& source) const {
@@ -392,7 +427,7 @@ HRESULT CVelmora::ReportTaskResult(IVdxTaskInstance* task, HRESULT hr, const Sou
     } else if (hr != S_OK) {
         status = StatusFailed;
         message = TaskText(143, L"No file selected.");
-    } else if (m_vdxManager.HasErrorLog()) {
+    } else if (m_vdxManager.HasErrorLog() || m_outputValueRefused) {
         status = StatusFailed;
         message = TaskText(165, L"Task finished with errors. Please see the log-file for more details.");
     } else {
@@ -409,16 +444,20 @@ HRESULT CVelmora::ReportTaskResult(IVdxTaskInstance* task, HRESULT hr, const Sou
     for (const VdxManager::File* source : sources)
         records.push_back({source->docId, 1, source->projId, source->version == -1 ? source->latestVersion : source->version});
 
-    _variant_t results;
+    const _bstr_t text = message.IsEmpty() ? _bstr_t() : _bstr_t(message.GetString());
     try {
         SafeArray<VdxResultFile> array(static_cast<ULONG>(records.size()));
         for (size_t i = 0; i < records.size(); ++i) array[i] = records[i];
-        results.vt = VT_ARRAY | VT_RECORD;
-        results.parray = array.Detach();
+        // The client reads the records from a VARIANT whose type field is VT_ARRAY alone (the
+        // array itself says that it holds records, and of which type). VariantClear refuses
+        // that type, so the VARIANT only lends the array; its holder destroys it after the call.
+        VARIANT results;
+        VariantInit(&results);
+        V_VT(&results) = VT_ARRAY;
+        V_ARRAY(&results) = array.Get();
+        result = task->SetStatus(status, hr, text, results, 0);
     } catch (const _com_error& error) {
         return error.Error();
     }
-    const _bstr_t text = message.IsEmpty() ? _bstr_t() : _bstr_t(message.GetString());
-    result = task->SetStatus(status, hr, text, results, 0);
     return FAILED(result) ? result : hr;
 }

@@ -13,15 +13,7 @@ namespace macrotest {
 using fhtest::Hex;
 using fhtest::Narrow;
 
-namespace {
-
-HMODULE VelmoraResources() {
-    static HMODULE module =
-        LoadLibraryExW(velmoratest::VelmoraPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    return module;
-}
-
-}  // namespace
+using velmoratest::VelmoraResources;
 
 void TemplateTest::SetUp() {
     SinkTest::SetUp();

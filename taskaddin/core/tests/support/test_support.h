@@ -45,6 +45,13 @@ inline std::wstring ProgramFolder() {
 
 inline std::wstring VelmoraPath() { return ProgramFolder() + L"Velmora.dll"; }
 
+// Velmora.dll beside the test program, loaded for its resources only (the built-in templates).
+inline HMODULE VelmoraResources() {
+    static HMODULE module =
+        LoadLibraryExW(VelmoraPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    return module;
+}
+
 struct KeyOwner {
     HKEY handle = nullptr;
     KeyOwner() = default;
