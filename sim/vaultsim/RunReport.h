@@ -7,6 +7,9 @@
 //       Drawings\Frame.fhddrw.print.txt         for instance the CAD application's print record:
 //         printer: Fernhold PDF                 each line of a UTF-8 text file
 //     Task status: 7 (finished successfully), 0x00000000 (...), no message
+//     Result files: 2                           the files the final status reports to the client
+//       Converted\Bracket.pdf: version 1
+//       Parts\Bracket.fhdprt: version 2
 //     __selection_list: <sels>...</sels>
 //     __output_list: <sels>...</sels>
 //     Error log: C:\...\Logs\{...}.log

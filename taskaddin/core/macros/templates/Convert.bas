@@ -199,6 +199,11 @@ Sub Convert(ByVal document As String, ByVal keepOpen As Boolean)
         If Not keepOpen Then fhDoc.Close
         Exit Sub
     End If
+    If IsDotName(fileTitle) And InStr(outputName & outputName2, "<Filename>") > 0 Then
+        Log "The file name '" & fileTitle & "' of document '" & document & "' can't be used in the output path: it would lead out of the output folder."
+        If Not keepOpen Then fhDoc.Close
+        Exit Sub
+    End If
     outputName = Replace(Replace(outputName, "<Filename>", fileTitle), "<Extension>", fileExtension) & outputExtension
     outputName2 = Replace(Replace(outputName2, "<Filename>", fileTitle), "<Extension>", fileExtension) & outputExtension
 
@@ -268,6 +273,7 @@ Sub SaveSheet(ByVal outName As String, ByVal document As String, ByVal sheetName
     Dim exportData As Object
     Dim lowerExtension As String
 
+    If outName = "" Then Exit Sub
     lowerExtension = LCase(outputExtension)
     Set exportData = Nothing
     If lowerExtension = ".pdf" Then
@@ -296,6 +302,7 @@ Sub SaveSheets(ByVal outName As String, ByVal sheets As Variant, ByVal outputShe
     Dim exportData As Object
     Dim lowerExtension As String
 
+    If outName = "" Then Exit Sub
     lowerExtension = LCase(outputExtension)
     Set exportData = Nothing
     If lowerExtension = ".pdf" Then
@@ -322,6 +329,7 @@ Sub Convert3DPdf(ByVal document As String, ByVal docType As Long, ByVal outputNa
     Dim views As Long
     Dim pdfData As Object
     Dim status As Long
+    Dim outName As String
 
     If Not <Supported_2017FH> Then
         Log "Unsupported FERNHOLD version found on the task host "
@@ -343,9 +351,13 @@ Sub Convert3DPdf(ByVal document As String, ByVal docType As Long, ByVal outputNa
     If (checks And 2) <> 0 Then pdfData.StandardViews = StandardViewList(views)
     If (checks And 4) <> 0 Then pdfData.MoreViews = fhDoc.ThreeDViewNames
 
-    status = fhDocExt.Publish3DPdf(GetFullFileName(outputName, fhDoc.ActiveConfigurationName, 0, 0), pdfData)
+    outName = GetFullFileName(outputName, fhDoc.ActiveConfigurationName, 0, 0)
+    If outName = "" Then Exit Sub
+    status = fhDocExt.Publish3DPdf(outName, pdfData)
     If status = fhPublishOk And hasSecondOutput Then
-        status = fhDocExt.Publish3DPdf(GetFullFileName(outputName2, fhDoc.ActiveConfigurationName, 0, 0), pdfData)
+        outName = GetFullFileName(outputName2, fhDoc.ActiveConfigurationName, 0, 0)
+        If outName = "" Then Exit Sub
+        status = fhDocExt.Publish3DPdf(outName, pdfData)
     End If
     Select Case status
     Case fhPublishOk
@@ -477,6 +489,7 @@ Function DoSave(ByVal outName As String, ByVal document As String, ByVal docType
     stepProtocol = NumberOf("[StepVersion]")
     lowerExtension = LCase(outputExtension)
     DoSave = False
+    If outName = "" Then Exit Function
 
     If lowerExtension = ".dxf" Or lowerExtension = ".dwg" Then
         If docType <> fhDocPart Then
@@ -534,14 +547,22 @@ End Sub
 ' The output file for one configuration or sheet: its name in place of the configuration
 ' placeholder, or the index before the extension when there are several and no such
 ' placeholder; vault variables filled in; characters that no file name may hold removed. The
-' folder is created.
+' folder is created. Empty, after a line in the log, when the name would lead out of the
+' output folder.
 Function GetFullFileName(ByVal outName As String, ByVal configuration As String, ByVal index As Long, ByVal itemCount As Long) As String
     Dim fullName As String
+    Dim configurationName As String
     Dim character As Variant
     Dim dot As Long
     Dim slash As Long
 
-    fullName = Replace(outName, "<Configuration>", Replace(Replace(configuration, "\", ""), "/", ""))
+    configurationName = Replace(Replace(configuration, "\", ""), "/", "")
+    If InStr(outName, "<Configuration>") > 0 And IsDotName(configurationName) Then
+        Log "The configuration or sheet name '" & configuration & "' can't be used in the output path '" & outName & "': it would lead out of the output folder."
+        GetFullFileName = ""
+        Exit Function
+    End If
+    fullName = Replace(outName, "<Configuration>", configurationName)
     If InStr(outName, "<Configuration>") = 0 And itemCount > 0 Then
         dot = InStrRev(fullName, ".")
         If dot > 0 Then
@@ -559,6 +580,17 @@ Function GetFullFileName(ByVal outName As String, ByVal configuration As String,
     slash = InStrRev(Replace(fullName, "/", "\"), "\")
     If slash > 1 Then SHCreateDirectoryExW 0, StrPtr(Left(fullName, slash - 1)), 0
     GetFullFileName = fullName
+End Function
+
+' Whether a name would stand as "." or ".." in the output path: Windows reads a folder name of
+' dots and blanks as one, also once the characters that no file name may hold are removed.
+Function IsDotName(ByVal name As String) As Boolean
+    Dim character As Variant
+
+    For Each character In Array("<", ">", "*", "?", Chr(34), "|", ":", " ")
+        name = Replace(name, character, "")
+    Next
+    IsDotName = (Len(name) > 0 And Replace(name, ".", "") = "")
 End Function
 
 ' Fills the vault variables written as %name% with their values for the configuration.
