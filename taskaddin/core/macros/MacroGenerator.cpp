@@ -8,6 +8,7 @@
 
 #include "DateStyles.h"
 #include "Registry.h"
+#include "SafeArray.h"
 #include "TaskValues.h"
 #include "Handles.h"
 
@@ -204,6 +205,30 @@ struct SafeArrayOwner {
     }
 };
 
+// The revision and workflow state of the file's version (facts.version in facts.folderId), as
+// the file's variable reader tells them. Every failure raises.
+void ReadVersionFacts(IVdxFile* file, MacroSourceFile& facts) {
+    ComPtr<IUnknown> readerObject;
+    HRESULT hr = file->GetVariableReader(0, &readerObject);
+    if (FAILED(hr)) ThrowHostError(hr);
+    if (!readerObject) ThrowHostError(E_POINTER);
+    ComPtr<IVdxVariableReader> reader;
+    hr = readerObject.QueryInterface(__uuidof(IVdxVariableReader), &reader);
+    if (FAILED(hr)) ThrowHostError(hr);
+    if (!reader) ThrowHostError(E_POINTER);
+    SafeArray<VARIANT> variables;
+    SafeArray<VARIANT> folderVariables;
+    VdxVersionInfo info{};
+    hr = reader->ReadVersion(_variant_t(facts.version, VT_I4), facts.folderId,
+                             SafeArray<VARIANT>::OutParam(variables),
+                             SafeArray<VARIANT>::OutParam(folderVariables), &info);
+    const _bstr_t revision(info.revision, false);
+    const _bstr_t state(info.state, false);
+    if (FAILED(hr)) ThrowHostError(hr);
+    facts.revision = revision.length() ? static_cast<const wchar_t*>(revision) : L"";
+    facts.workflowState = state.length() ? static_cast<const wchar_t*>(state) : L"";
+}
+
 }  // namespace
 
 namespace vba {
@@ -364,6 +389,9 @@ std::wstring MacroGenerator::TaskValueText(const wchar_t* name) const {
 
 void MacroGenerator::Init(IVdxVault5* vault, IVdxTaskInstance* task, const std::wstring& templateText) {
     if (!vault || !task) ThrowHostError(E_POINTER);
+    // Nothing of the previous task's files reaches this one, its revisions least of all.
+    file_ = {};
+    folderPath_.clear();
     macroText_ = templateText;
     task_ = task;
     vault_ = vault;
@@ -396,7 +424,10 @@ std::wstring MacroGenerator::TokenValue(const std::wstring& name, bool escaped, 
     HRESULT hr = S_OK;
     if (!escaped) {
         if (!name.empty() && name[0] == L'#') {
-            const long number = wcstol(name.c_str() + name.find_first_not_of(L'#'), nullptr, 10);
+            // "#" signs alone name no number: no variable has it, so it reads as one not set.
+            const std::size_t digits = name.find_first_not_of(L'#');
+            if (digits == std::wstring::npos) return {};
+            const long number = wcstol(name.c_str() + digits, nullptr, 10);
             hr = task_->GetVariable(nullptr, number, &value);
         } else {
             hr = task_->GetVariable(_bstr_t(name.c_str()), 0, &value);
@@ -437,6 +468,31 @@ void MacroGenerator::SubstituteTokens(wchar_t open, wchar_t close, bool escaped)
             next = p + value.size();
         }
         p = macroText_.find(open, next);
+    }
+}
+
+void MacroGenerator::ReadRevisions(MacroSourceFile& file) const {
+    if (!needRevision_ && !needLatestRevision_) return;
+    if (!vault_) ThrowHostError(E_POINTER);
+    const _bstr_t path(file.path.c_str());
+    ComPtr<IVdxFile> vaultFile;
+    ComPtr<IVdxFolder> folder;
+    if (needRevision_) {
+        const HRESULT hr = vault_->GetFileFromPath(path, &vaultFile, &folder);
+        if (FAILED(hr)) ThrowHostError(hr);
+        if (!vaultFile) ThrowHostError(E_POINTER);
+        ReadVersionFacts(vaultFile, file);
+    }
+    if (needLatestRevision_) {
+        // A lookup that fails leaves the latest revision as the current file has it.
+        file.latestRevision = file_.latestRevision;
+        if (!vaultFile) {
+            if (FAILED(vault_->GetFileFromPath(path, &vaultFile, &folder))) return;
+            if (!vaultFile) ThrowHostError(E_POINTER);
+        }
+        _bstr_t latest;
+        if (SUCCEEDED(vaultFile->GetLatestRevision(latest.GetAddress())))
+            file.latestRevision = latest.length() ? static_cast<const wchar_t*>(latest) : L"";
     }
 }
 

@@ -22,8 +22,8 @@
 #include "vdx.h"
 
 // The facts of the current source file that the per-file fill needs. The task run takes them
-// from its file record; revision and workflow state matter only when NeedsRevision(), the latest
-// revision only when NeedsLatestRevision().
+// from its file record and ReadRevisions; revision and workflow state matter only when
+// NeedsRevision(), the latest revision only when NeedsLatestRevision().
 struct MacroSourceFile {
     std::wstring path;           // full local path
     std::wstring configuration;  // the configuration or sheet selected (may be empty)
@@ -85,6 +85,10 @@ class MacroGenerator {
     // Starts a task: takes the template, fills in the task values and variables, reads the vault
     // root and the task instance GUID. Raises _com_error.
     void Init(IVdxVault5* vault, IVdxTaskInstance* task, const std::wstring& templateText);
+    // Reads into `file` the revision facts that NeedsRevision and NeedsLatestRevision ask for,
+    // from the vault by its path, folder id and version, before SetFile takes them. Raises
+    // _com_error; a latest revision the vault cannot tell stays as the current file has it.
+    void ReadRevisions(MacroSourceFile& file) const;
     // Replaces the facts of the current file.
     void SetFile(const MacroSourceFile& file);
     // The macro for the current file; releaseYear is the running CAD application's release year

@@ -105,32 +105,6 @@ std::wstring FillIn(const CString& text, std::initializer_list<std::wstring> val
     return filled;
 }
 
-// The revision and workflow state of the converted version and the latest revision, read from
-// the vault for the macro's placeholders. What the vault cannot tell stays empty.
-void ReadRevisionFacts(IVdxVault* vault, const VdxManager::File& source, MacroSourceFile& facts) {
-    ComPtr<IVdxFile> file;
-    ComPtr<IVdxFolder> folder;
-    if (!vault || vault->GetFileFromPath(_bstr_t(source.path.c_str()), &file, &folder) != S_OK || !file) return;
-    ComPtr<IUnknown> readerObject;
-    ComPtr<IVdxVariableReader> reader;
-    if (SUCCEEDED(file->GetVariableReader(0, &readerObject)) && readerObject &&
-        SUCCEEDED(readerObject.QueryInterface(__uuidof(IVdxVariableReader), &reader))) {
-        SAFEARRAY* variables = nullptr;
-        SAFEARRAY* other = nullptr;
-        VdxVersionInfo info = {};
-        if (SUCCEEDED(reader->ReadVersion(_variant_t(facts.version, VT_I4), source.projId, &variables, &other, &info))) {
-            facts.revision = info.revision ? info.revision : L"";
-            facts.workflowState = info.state ? info.state : L"";
-        }
-        SysFreeString(info.revision);
-        SysFreeString(info.state);
-        if (variables) SafeArrayDestroy(variables);
-        if (other) SafeArrayDestroy(other);
-    }
-    _bstr_t latest;
-    if (SUCCEEDED(file->GetLatestRevision(latest.GetAddress())) && latest.length()) facts.latestRevision = static_cast<const wchar_t*>(latest);
-}
-
 }  // namespace
 
 namespace taskrun_testing {
@@ -277,8 +251,7 @@ MacroSourceFile CVelmora::DescribeSource(const VdxManager::File& source) const {
     facts.configuration = source.configuration;
     facts.folderId = source.projId;
     facts.version = (source.version == 0 || source.version == -1) ? source.latestVersion : source.version;
-    if (m_macroGenerator.NeedsRevision() || m_macroGenerator.NeedsLatestRevision())
-        ReadRevisionFacts(m_vdxManager.Vault(), source, facts);
+    m_macroGenerator.ReadRevisions(facts);
     return facts;
 }
 

@@ -402,11 +402,13 @@ TEST_F(MacroGeneratorTest, RevisionsAreNeededOnlyWhenTheOutputPathsUseThem) {
     EXPECT_TRUE(generator.NeedsRevision());
     EXPECT_TRUE(generator.NeedsLatestRevision());
 
+    // A task that does not ask for them neither takes them from its files nor keeps the last
+    // task's.
     SetValue(L"OutputPath", _variant_t(L"plain"));
     SetValue(L"OutputPath2", _variant_t(L"plain"));
     file.revision = L"B";
     file.latestRevision = L"Y";
-    EXPECT_EQ(L"A Z", Body(L"<Revision> <LatestRevision>", file));
+    EXPECT_EQ(L" ", Body(L"<Revision> <LatestRevision>", file));
     EXPECT_FALSE(generator.NeedsRevision());
     EXPECT_FALSE(generator.NeedsLatestRevision());
 }
