@@ -68,6 +68,14 @@ void FHManager::Init(VdxManager* context, long taskType, IVdxTaskInstance* task,
     // Stops keep the last error, so a run must not start with the message of the one before.
     m_lastError.Empty();
     DisconnectDocuments();
+    // Every run starts from the defaults: a task without a choice never gets the previous one's.
+    m_namedSheet.Empty();
+    m_fileSheets = 0;
+    m_outputSheets = 0;
+    m_namedConfiguration.Empty();
+    m_fileConfigurations = 0;
+    m_outputConfigurations = 0;
+    m_sheetMetalExport = false;
     if (taskType != TaskTypeConversion || !task) return;
 
     ReadTaskNumber(task, taskvalue::kFileSheets, m_fileSheets);
@@ -76,7 +84,7 @@ void FHManager::Init(VdxManager* context, long taskType, IVdxTaskInstance* task,
     ReadTaskNumber(task, taskvalue::kFileConfs, m_fileConfigurations);
     ReadTaskNumber(task, taskvalue::kOutputConfs, m_outputConfigurations);
     ReadTaskText(task, taskvalue::kNamedConf, m_namedConfiguration);
-    long sheetMetalExport = m_sheetMetalExport ? 1 : 0;
+    long sheetMetalExport = 0;
     ReadTaskNumber(task, taskvalue::kSheetMetalExportAs, sheetMetalExport);
     m_sheetMetalExport = sheetMetalExport == 1;
 }

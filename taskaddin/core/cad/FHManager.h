@@ -58,8 +58,8 @@ class FHManager : public IDispEventImpl<0, FHManager, &DIID_DFernCadEvents, &LIB
     FHManager& operator=(const FHManager&) = delete;
 
     // Keeps the run's context, task type and CAD version year and, for a conversion task, the
-    // sheet, configuration and sheet-metal choices of the task. Throws _com_error when a task
-    // value cannot be read or converted.
+    // sheet, configuration and sheet-metal choices of the task; a choice the task lacks has its
+    // default (none). Throws _com_error when a task value cannot be read or converted.
     void Init(VdxManager* context, long taskType, IVdxTaskInstance* task, long versionYear);
 
     // Starts or connects to the CAD application, hides it and connects to its events. On failure
