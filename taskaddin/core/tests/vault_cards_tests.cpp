@@ -119,12 +119,15 @@ TEST_F(Cards, OutputCardsComeFromTheSourceByTheMapping) {
     ASSERT_TRUE(date.has_value());
     EXPECT_EQ(VT_DATE, date->vt);
 
-    // What the cards step read of the source stays in its record.
-    EXPECT_EQ(L"B", plateSource.revision);
-    EXPECT_EQ(L"C", plateSource.latestRevision);
-    EXPECT_EQ(L"Approved", plateSource.workflowState);
-    EXPECT_EQ(2, plateSource.latestVersion);
-    EXPECT_EQ(4, bracketSource.latestVersion);
+    // What the cards step read of a source stays in the record its outputs keep of it.
+    ASSERT_EQ(2u, manager.Outputs().size());
+    ASSERT_TRUE(manager.Outputs()[0].source && manager.Outputs()[1].source);
+    const VdxManager::File& plateRecord = *manager.Outputs()[0].source;
+    EXPECT_EQ(L"B", plateRecord.revision);
+    EXPECT_EQ(L"C", plateRecord.latestRevision);
+    EXPECT_EQ(L"Approved", plateRecord.workflowState);
+    EXPECT_EQ(2, plateRecord.latestVersion);
+    EXPECT_EQ(4, manager.Outputs()[1].source->latestVersion);
 }
 
 TEST_F(Cards, FailedCardsAreReportedAndNothingIsCheckedIn) {

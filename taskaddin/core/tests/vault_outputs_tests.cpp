@@ -54,7 +54,8 @@ TEST_F(Outputs, SamePathIsRecordedOnce) {
     ASSERT_EQ(1u, manager.Outputs().size());
     EXPECT_EQ(path, OutputAt(0).path);
     EXPECT_EQ(L"Sheet1", OutputAt(0).outputConfiguration);
-    EXPECT_EQ(&source, OutputAt(0).source);
+    ASSERT_TRUE(OutputAt(0).source);
+    EXPECT_EQ(source.path, OutputAt(0).source->path);
     EXPECT_TRUE(OutputAt(0).inVault);
     EXPECT_EQ(0, OutputAt(0).docId);
     // No vault file behind it: the client's local process hears of the path three times.

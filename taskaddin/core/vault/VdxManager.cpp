@@ -109,7 +109,6 @@ bool VdxManager::IsNativeCadFile(const File& record) {
 
 HRESULT VdxManager::Init(IVdxVault* vault, long taskType, bool replaceOutput) {
     outputs_.clear();
-    // The previous run's source records are gone with that run.
     currentSource_ = nullptr;
     vault_ = vault;
     taskType_ = taskType;

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,9 @@ class VdxManager {
         bool isLog = false;
         bool isNative = false;
         bool inVault = false;
-        const File* source = nullptr;  // of an output; not owned
+        // Of an output: its source as the run had it when the output was recorded, shared by
+        // that source's outputs and owned by them, so it outlives the run's own records.
+        std::shared_ptr<File> source;
     };
 
     VdxManager() = default;
@@ -115,8 +118,9 @@ class VdxManager {
     void CollectFolderFiles(IVdxFolder* folder, std::vector<File*>& files);
     static bool IsNativeCadFile(const File& record);
 
-    // The run's source file; every output recorded from now on belongs to it.
-    void SetCurrentSource(const File* source) { currentSource_ = source; }
+    // The run's source file; every output recorded from now on belongs to it and keeps a copy
+    // of it (null: none).
+    void SetCurrentSource(const File* source);
     // Called by the document sinks for a file about to be saved. Raise.
     virtual void EnsureVaultFolder(const std::wstring& path);
     virtual void RecordOutput(const std::wstring& path, const std::wstring& configuration, bool isLog);
@@ -146,7 +150,7 @@ class VdxManager {
     long TaskType() const { return taskType_; }
 
   private:
-    const File* currentSource_ = nullptr;
+    std::shared_ptr<File> currentSource_;
     std::vector<File> outputs_;
     ComPtr<IVdxVault> vault_;
     std::wstring vaultRoot_;

@@ -208,8 +208,8 @@ HRESULT VdxManager::SetOutputCards(IVdxTaskInstance* task) {
 
     for (const File& output : outputs_) {
         if (!TakesFromSource(output)) continue;
-        // The run owns its source records; the cards step fills in what it reads of each.
-        File& source = const_cast<File&>(*output.source);
+        // The cards step fills in what it reads of the source, for all of the source's outputs.
+        File& source = *output.source;
         ComPtr<IVdxFile> file;
         ComPtr<IVdxFolder> folder;
         hr = vault_->GetFileFromPath(_bstr_t(source.path.c_str()), &file, &folder);

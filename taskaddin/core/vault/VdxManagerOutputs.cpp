@@ -173,6 +173,11 @@ std::wstring NormalizePath(const std::wstring& path) {
     return normalized;
 }
 
+void VdxManager::SetCurrentSource(const File* source) {
+    // The run deletes its records when it ends, while the outputs stay until the next Init.
+    currentSource_ = source ? std::make_shared<File>(*source) : nullptr;
+}
+
 void VdxManager::RecordOutput(const std::wstring& path, const std::wstring& configuration, bool isLog) {
     if (path.empty()) return;
     const std::wstring canonical = CanonicalizePath(path);
