@@ -6,11 +6,11 @@
 #include <cwchar>
 #include <exception>
 #include <iterator>
-#include <memory>
 
 #include "Action.h"
 #include "ActionData.h"
 #include "Exceptions.h"
+#include "PathSearch.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
@@ -65,19 +65,6 @@ CString OperatorPiece(unsigned op) {
         default:
             return CString();
     }
-}
-
-struct SearchCloser {
-    void operator()(HANDLE search) const { FindClose(search); }
-};
-
-// The platform's search semantics: wildcards are honoured and a folder counts.
-bool ExistsAsFile(const CString& pattern) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    std::unique_ptr<void, SearchCloser> closeAtOnce(search);
-    return true;
 }
 
 // Exactly S_OK: S_FALSE means the path lies outside the vault.

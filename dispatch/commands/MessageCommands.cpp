@@ -1,9 +1,16 @@
 #include "MessageCommands.h"
 
+#include <comdef.h>
+
+#include <exception>
 #include <utility>
 
+#include "ActionData.h"
 #include "CommandFields.h"
+#include "Exceptions.h"
+#include "SafeArray.h"
 #include "Texts.h"
+#include "VarHandler.h"
 
 // --- CmdOkMsgBox
 
@@ -20,8 +27,11 @@ void CmdOkMsgBox::Serialize(CArchive& archive) {
     SerializeFields(archive, message_);
 }
 
-bool CmdOkMsgBox::Run(ActionData*) {
-    return false;  // the run comes later; until then the command does nothing
+bool CmdOkMsgBox::Run(ActionData* context) {
+    VarHandler variables(context);
+    ShowMessage(context ? context->parentWindow : nullptr, variables.ExpandString(message_, false),
+                kDispatchCaption, MB_OK);
+    return true;
 }
 
 void CmdOkMsgBox::Set(const wchar_t* message) {
@@ -52,8 +62,61 @@ void CmdSendMsg::Serialize(CArchive& archive) {
     SerializeTextList(archive, groups_);
 }
 
-bool CmdSendMsg::Run(ActionData*) {
-    return false;  // the run comes later; until then the command does nothing
+namespace {
+
+// The vault delivers a message to user ids: a group's message goes to the ids of its members.
+HRESULT SendToIds(IVdxUserMgr* users, SafeArray<long>& ids, const _bstr_t& subject, const _bstr_t& message) {
+    SAFEARRAY* array = ids.Get();
+    // No file or folder goes with the message.
+    return users->SendUserMessage(&array, subject, message, 0, 0);
+}
+
+bool SendToGroup(IVdxUserMgr* users, const CString& name, const _bstr_t& subject, const _bstr_t& message) {
+    ComPtr<IVdxGroup> group;
+    if (FAILED(users->GetGroupByName(_bstr_t(name.GetString()), &group)) || !group) return false;
+    SafeArray<long> members;
+    if (FAILED(group->GetMemberIds(SafeArray<long>::OutParam(members)))) return false;
+    // A group without members has nobody to deliver to.
+    if (members.Count() == 0) return true;
+    return SUCCEEDED(SendToIds(users, members, subject, message));
+}
+
+bool SendToUser(IVdxUserMgr* users, const CString& name, const _bstr_t& subject, const _bstr_t& message) {
+    ComPtr<IVdxUser> user;
+    if (FAILED(users->GetUserByName(_bstr_t(name.GetString()), &user)) || !user) return false;
+    long id = 0;
+    if (FAILED(user->GetId(&id))) return false;
+    SafeArray<long> ids(VT_I4, 1);
+    ids[0] = id;
+    return SUCCEEDED(SendToIds(users, ids, subject, message));
+}
+
+}  // namespace
+
+// The subject and the message go as stored, unexpanded. The first failure ends the command
+// silently: what was sent stays sent, the remaining recipients get nothing.
+bool CmdSendMsg::Run(ActionData* context) {
+    if (users_.empty() && groups_.empty()) return true;
+    ComPtr<IVdxUserMgr> users;
+    if (!context || !context->vault ||
+        FAILED(context->vault->QueryInterface(__uuidof(IVdxUserMgr), reinterpret_cast<void**>(&users))) ||
+        !users)
+        return false;
+    try {
+        const _bstr_t subject(subject_.GetString());
+        const _bstr_t message(message_.GetString());
+        for (const CString& group : groups_)
+            if (!SendToGroup(users, group, subject, message)) return false;
+        for (const CString& user : users_)
+            if (!SendToUser(users, user, subject, message)) return false;
+    } catch (const _com_error&) {
+        return false;
+    } catch (const CException&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 void CmdSendMsg::Set(std::vector<CString> users, std::vector<CString> groups, const wchar_t* subject,

@@ -5,7 +5,19 @@
 #include "Action.h"
 #include "ActionData.h"
 #include "CommandFields.h"
+#include "MakerLibraries.h"
+#include "RunDialogs.h"
 #include "Texts.h"
+#include "VarHandler.h"
+
+namespace {
+
+// The run-time prompts appear over the vault client's window.
+CWnd* PromptParent(const ActionData* context) {
+    return context && context->parentWindow ? CWnd::FromHandle(context->parentWindow) : nullptr;
+}
+
+}  // namespace
 
 // --- CmdEditBox
 
@@ -21,8 +33,14 @@ void CmdEditBox::Serialize(CArchive& archive) {
     SerializeFields(archive, prompt_, variableName_);
 }
 
-bool CmdEditBox::Run(ActionData*) {
-    return false;  // the run comes with the run-time dialogs
+// Cancel stores the empty answer as well; the action goes on either way.
+bool CmdEditBox::Run(ActionData* context) {
+    VarHandler variables(context);
+    // Doubled, an ampersand of a value shows as itself in the prompt, not as a mnemonic.
+    CRunEditBoxDlg dialog(variables.ExpandString(prompt_, true), PromptParent(context));
+    dialog.DoModal();
+    variables.SetVariable(variableName_, dialog.answer);
+    return true;
 }
 
 void CmdEditBox::Set(const wchar_t* variableName, const wchar_t* prompt) {
@@ -48,8 +66,23 @@ void CmdComboBox::Serialize(CArchive& archive) {
     SerializeTextList(archive, choices_);
 }
 
-bool CmdComboBox::Run(ActionData*) {
-    return false;  // the run comes with the run-time dialogs
+bool CmdComboBox::Run(ActionData* context) {
+    VarHandler variables(context);
+    std::vector<CString> choices;
+    for (const CString& choice : choices_) choices.push_back(variables.ExpandString(choice, false));
+    const CString prompt = variables.ExpandString(prompt_, true);
+    CString chosen;
+    // The dialog is built on the string-file library; without it the question cannot be asked.
+    if (StringLibraryReady()) {
+        CRunComboBoxDlg dialog(prompt, choices, PromptParent(context));
+        dialog.DoModal();
+        chosen = dialog.chosen;
+    } else {
+        ShowMessage(context ? context->parentWindow : nullptr, DispatchText(owntext::kChoicesMissing),
+                    kDispatchCaption, MB_OK | MB_ICONERROR);
+    }
+    variables.SetVariable(variableName_, chosen);
+    return true;
 }
 
 void CmdComboBox::Set(const wchar_t* variableName, const wchar_t* prompt, std::vector<CString> choices) {
@@ -79,8 +112,16 @@ void CmdYesNoBox::Serialize(CArchive& archive) {
     SerializeFields(archive, prompt_, variableName_, yesValue_, noValue_);
 }
 
-bool CmdYesNoBox::Run(ActionData*) {
-    return false;  // the run comes with the run-time dialogs
+bool CmdYesNoBox::Run(ActionData* context) {
+    VarHandler variables(context);
+    const CString prompt = variables.ExpandString(prompt_, false);
+    const HWND parent = context ? context->parentWindow : nullptr;
+    // Without a window to own it, the box must not hide behind the client.
+    const int answer = parent && IsWindow(parent)
+                           ? ShowMessage(parent, prompt, kDispatchCaption, MB_YESNO)
+                           : ShowMessage(nullptr, prompt, kDispatchCaption, MB_YESNO | MB_SYSTEMMODAL);
+    variables.SetVariable(variableName_, answer == IDYES ? yesValue_ : noValue_);
+    return true;
 }
 
 void CmdYesNoBox::Set(const wchar_t* variableName, const wchar_t* prompt, const wchar_t* yesValue,

@@ -1,7 +1,10 @@
 #include "WaitCommand.h"
 
 #include "CommandFields.h"
+#include "PathSearch.h"
+#include "RunDialogs.h"
 #include "Texts.h"
+#include "VarHandler.h"
 
 CmdWait::CmdWait(Action* owner)
     : Cmd(TypeWait, owner, DispatchText(67, L"Wait"), DispatchText(68, L"Wait until condition is true")),
@@ -18,8 +21,78 @@ void CmdWait::Serialize(CArchive& archive) {
     SerializeFields(archive, target_, condition_);
 }
 
-bool CmdWait::Run(ActionData*) {
-    return false;  // the run comes later; until then the command does nothing
+bool CmdWait::Run(ActionData* context) {
+    CRunWaitDlg window;
+    VarHandler variables(context);
+    const CString target = variables.ExpandString(target_, false);
+    if (window.Create()) window.ShowWindow(SW_SHOWNORMAL);
+    window.SetMessage(BuildMessage(target));
+    if (condition_ <= ConditionRegistryValueSet) {
+        bool met = false;
+        while (!met) {
+            met = ConditionMet(target);
+            // Also after the test that met the condition: a Cancel pressed meanwhile counts.
+            if (!PumpAndCheckCancel(window)) return false;
+        }
+    }
+    window.DestroyWindow();
+    return true;
+}
+
+bool CmdWait::ConditionMet(const CString& target) const {
+    switch (condition_) {
+        case ConditionFileCreated:
+            return ExistsAsFile(target);
+        case ConditionFileDeleted:
+            return !ExistsAsFile(target);
+        case ConditionRegistryValueSet: {
+            const CString value = VarHandler::GetRegistryValue(target);
+            return !value.IsEmpty() && value != VarHandler::kNotAvailable;
+        }
+        default:
+            return true;
+    }
+}
+
+namespace {
+
+// Handles what is queued for the wait window (for every window of the thread when it could not
+// be made), the dialog keys included, so that Escape cancels as the button does.
+void PumpWaitMessages(HWND window) {
+    MSG msg;
+    while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) {
+        if (window && IsDialogMessageW(window, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace
+
+bool CmdWait::PumpAndCheckCancel(CRunWaitDlg& window) const {
+    const DWORD start = GetTickCount();
+    while (true) {
+        PumpWaitMessages(window.m_hWnd);
+        if (window.stopped) return false;
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timing.pollMs) return true;
+        // Wakes for the next message, so that the window answers at once, not after the pause.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timing.pollMs - elapsed, QS_ALLINPUT);
+    }
+}
+
+CString CmdWait::BuildMessage(const CString& target) const {
+    CString message = DispatchText(73, L"Waiting for ") + target;
+    switch (condition_) {
+        case ConditionFileCreated:
+            return message + DispatchText(74, L" to be created");
+        case ConditionFileDeleted:
+            return message + DispatchText(75, L" to be deleted");
+        case ConditionRegistryValueSet:
+            return message + DispatchText(76, L" to be set");
+        default:
+            return message;
+    }
 }
 
 void CmdWait::Set(const wchar_t* target, unsigned condition) {

@@ -42,3 +42,12 @@
 #define IDC_ADD_PATH 422
 #define IDC_ADD_AFTER 423
 #define IDC_ADD_BEFORE 424
+
+// The run-time prompts and the wait window.
+#define IDD_RUN_EDIT_BOX 222
+#define IDD_RUN_COMBO_BOX 223
+#define IDD_RUN_WAIT 225
+#define IDC_RUN_PROMPT 238
+#define IDC_RUN_ANSWER 273
+#define IDC_RUN_CHOICES 308
+#define IDC_WAIT_MESSAGE 313

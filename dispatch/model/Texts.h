@@ -41,6 +41,10 @@ inline constexpr OwnText kClipboardUnreadable{
 inline constexpr OwnText kOperationFailed{191, L"The operation could not be completed."};
 // Followed by the serial number generator's name, "\nCause: " and the vault's error text.
 inline constexpr OwnText kSerialNumberFailed{192, L"Error re-naming file with serial number "};
+// A choice prompt of a running action when the string-file library cannot be loaded; the
+// answer is then empty.
+inline constexpr OwnText kChoicesMissing{
+    200, L"The choices cannot be shown: the vault client's libraries are missing. The answer is left empty."};
 }  // namespace owntext
 
 // Pushes a default string file for the life of the object and pops it again (the add-in's
