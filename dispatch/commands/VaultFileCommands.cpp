@@ -52,33 +52,3 @@ CmdMoveFolder::CmdMoveFolder(Action* owner)
 bool CmdMoveFolder::Run(ActionData*) {
     return false;  // the run comes later; until then the command does nothing
 }
-
-// --- CmdUnlockFile
-
-CmdUnlockFile::CmdUnlockFile(Action* owner)
-    : Cmd(TypeUnlockFile, owner, DispatchText(106, L"Check in file"), CString()) {}
-
-bool CmdUnlockFile::Edit(HWND) {
-    return false;  // the editor comes with the command editors
-}
-
-void CmdUnlockFile::Serialize(CArchive& archive) {
-    Cmd::Serialize(archive);
-    SerializeFields(archive, file_, comment_);
-    if (archive.IsStoring() || loadedVersion_ >= kFirstVersionWithOverwrite) {
-        SerializeFlag(archive, overwrite_);
-    } else {
-        overwrite_ = false;
-    }
-}
-
-bool CmdUnlockFile::Run(ActionData*) {
-    return false;  // the run comes later; until then the command does nothing
-}
-
-void CmdUnlockFile::Set(const wchar_t* file, const wchar_t* comment, bool overwrite) {
-    file_ = file;
-    comment_ = comment;
-    overwrite_ = overwrite;
-    SetText(BuildText());
-}

@@ -3,6 +3,7 @@
 // (in the vault, or on the disk outside it) and move a folder on the disk.
 #pragma once
 #include "Action.h"
+#include "CheckInCommand.h"  // the check-in, in a file of its own
 #include "Cmd.h"
 #include "PathCommands.h"
 
@@ -42,35 +43,4 @@ class CmdMoveFolder : public SourceTargetCmd {
   public:
     explicit CmdMoveFolder(Action* owner);
     bool Run(ActionData* context) override;
-};
-
-// The check-in command. Records older than version 1700 lack its overwrite option; the action
-// reader tells it the record's version before it reads itself.
-class CmdUnlockFile : public Cmd {
-  public:
-    static constexpr unsigned kFirstVersionWithOverwrite = 1700;
-
-    explicit CmdUnlockFile(Action* owner);
-    bool Edit(HWND parent) override;
-    // Writes all three fields; reads the overwrite option only from records of version 1700 or
-    // later, else it stays false.
-    void Serialize(CArchive& archive) override;
-    bool Run(ActionData* context) override;
-
-    void Set(const wchar_t* file, const wchar_t* comment, bool overwrite);
-    CString GetFile() const { return file_; }
-    CString GetComment() const { return comment_; }
-    // Overwrite the latest version instead of adding a new one.
-    bool GetOverwrite() const { return overwrite_; }
-    // The file.
-    CString BuildText() const { return file_; }
-
-    unsigned GetLoadedVersion() const { return loadedVersion_; }
-    void SetLoadedVersion(unsigned version) { loadedVersion_ = version; }
-
-  private:
-    CString file_;
-    CString comment_;
-    bool overwrite_ = false;
-    unsigned loadedVersion_ = Action::kRecordVersion;
 };

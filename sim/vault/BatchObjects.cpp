@@ -161,7 +161,7 @@ STDMETHODIMP BatchCheckInObject::CheckIn(long, IVdxUnlockOpCallback* callback) {
     selection_.clear();
     HRESULT first = S_OK;
     for (std::size_t i = 0; i < selection.size(); ++i) {
-        HRESULT hr = CheckInOne(selection[i].fileId, selection[i].folderId, callback);
+        HRESULT hr = CheckInVaultFile(*model_, selection[i].fileId, selection[i].folderId, comment_, false, callback);
         if (FAILED(hr) && SUCCEEDED(first)) first = hr;
         if (callback) callback->Progress(static_cast<long>(i + 1), static_cast<long>(selection.size()));
     }
@@ -169,12 +169,13 @@ STDMETHODIMP BatchCheckInObject::CheckIn(long, IVdxUnlockOpCallback* callback) {
     return call.Return(first);
 }
 
-HRESULT BatchCheckInObject::CheckInOne(long fileId, long folderId, IVdxUnlockOpCallback* callback) {
-    auto file = model_->File(fileId);
+HRESULT CheckInVaultFile(VaultModel& model, long fileId, long folderId, const std::wstring& comment,
+                         bool overwriteLatest, IVdxUnlockOpCallback* callback) {
+    auto file = model.File(fileId);
     _bstr_t path(file ? file->localPath.c_str() : L"");
     if (callback) callback->FileStarted(fileId, path);
     HRESULT hr = file ? S_OK : kNotFound;
-    if (SUCCEEDED(hr) && !model_->IsCheckedOut(fileId)) {
+    if (SUCCEEDED(hr) && !model.IsCheckedOut(fileId)) {
         // Nothing to check in unless the caller wants it so; without a callback it stays.
         long answer = -1;
         if (!callback ||
@@ -182,7 +183,7 @@ HRESULT BatchCheckInObject::CheckInOne(long fileId, long folderId, IVdxUnlockOpC
             answer = 0;
         if (answer == 0) hr = S_FALSE;
     }
-    if (hr == S_OK) hr = model_->CheckIn(fileId, comment_);
+    if (hr == S_OK) hr = model.CheckIn(fileId, comment, overwriteLatest);
     if (callback) callback->FileDone(fileId, hr);
     return hr;
 }

@@ -55,6 +55,13 @@ namespace standin {
 // How often a get tries a file again when the callback asks it to.
 constexpr int kGetRetries = 3;
 
+// The check-in of one file, as the batch check-in and the file's own check-in do it: the callback
+// hears FileStarted and FileDone; a file that nobody has checked out is asked about
+// (Message(5, ...)) and without a callback or with the answer 0 stays as it is (S_FALSE).
+// overwriteLatest: the local copy replaces the latest version (VaultModel::CheckIn).
+HRESULT CheckInVaultFile(VaultModel& model, long fileId, long folderId, const std::wstring& comment,
+                         bool overwriteLatest, IVdxUnlockOpCallback* callback);
+
 // What every batch works on.
 class BatchBase {
   public:
@@ -101,8 +108,6 @@ class BatchCheckInObject : public CComObjectRootEx<CComMultiThreadModel>,
     STDMETHODIMP CheckIn(long window, IVdxUnlockOpCallback* callback) override;
 
   private:
-    HRESULT CheckInOne(long fileId, long folderId, IVdxUnlockOpCallback* callback);
-
     std::wstring comment_;
     std::vector<VdxSelItem> selection_;
 };

@@ -93,6 +93,8 @@
  * A faulted or refused GetNextValue draws no value.
  * A faulted batch call collects or changes nothing: a faulted Commit or CheckIn keeps what was
  * collected and writes nothing.
+ * A file's own check-in logs "IVdxFile::CheckIn" with file id, comment, flags; faulted, it makes
+ * no version and leaves the check-out as it was.
  *
  * The log is safe to use from several threads; the n-th call of a fault counts calls in the order
  * the log received them.

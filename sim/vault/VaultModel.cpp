@@ -611,7 +611,7 @@ std::wstring VaultModel::ComputerName() const {
     return computerName_;
 }
 
-HRESULT VaultModel::CheckIn(long fileId, const std::wstring& comment) {
+HRESULT VaultModel::CheckIn(long fileId, const std::wstring& comment, bool overwriteLatest) {
     std::lock_guard lock(mutex_);
     StoredFile* stored = FindFile(fileId);
     if (!stored) return kNotFound;
@@ -624,7 +624,7 @@ HRESULT VaultModel::CheckIn(long fileId, const std::wstring& comment) {
     next.comment = comment;
     next.userId = kLoggedInUserId;
     next.date = LocalNow();
-    if (stored->firstCheckInPending) {
+    if (stored->firstCheckInPending || overwriteLatest) {
         stored->versions.back() = std::move(next);
         stored->firstCheckInPending = false;
     } else {

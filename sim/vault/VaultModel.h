@@ -209,8 +209,9 @@ class VaultModel {
     std::wstring ComputerName() const;
     // Makes the local copy a new version (comment kept) and ends the check-out: S_OK, kNotFound,
     // kVdxCheckedOutByOther when another user or computer has it, or the disk's error.
-    // A file nobody has checked out is checked in all the same.
-    HRESULT CheckIn(long fileId, const std::wstring& comment);
+    // A file nobody has checked out is checked in all the same. overwriteLatest: the local copy
+    // replaces the latest version (its number, revision and state stay) instead of adding one.
+    HRESULT CheckIn(long fileId, const std::wstring& comment, bool overwriteLatest = false);
     // Ends the logged-in user's check-out and writes the latest version back as the local copy:
     // S_OK, kNotFound, kVdxNotCheckedOut, kVdxCheckedOutByOther, or the disk's error.
     HRESULT UndoCheckOut(long fileId);

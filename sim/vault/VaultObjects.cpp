@@ -625,4 +625,14 @@ STDMETHODIMP FileObject::GetConfigurationList(VARIANT version, IVdxStringList** 
     return call.Return(CreateStringListObject(log_, id_, model_->ConfigurationList(id_, number), names));
 }
 
+STDMETHODIMP FileObject::CheckIn(long, BSTR comment, long flags, IVdxUnlockOpCallback* callback) {
+    constexpr long kOverwriteLatest = 0x40;
+    LoggedCall call(*log_, L"IVdxFile::CheckIn", JoinArgs({ArgNumber(id_), ArgText(comment), ArgNumber(flags)}));
+    if (call.Faulted()) return call.Fault();
+    auto file = model_->File(id_);
+    const std::wstring text = comment ? std::wstring(comment, SysStringLen(comment)) : std::wstring();
+    return call.Return(CheckInVaultFile(*model_, id_, file ? file->folderId : 0, text,
+                                        (flags & kOverwriteLatest) != 0, callback));
+}
+
 }  // namespace standin

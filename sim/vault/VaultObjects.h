@@ -213,6 +213,9 @@ class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFil
     // VaultModel::ConfigurationList of the version: no "@", empty for a file without
     // configurations.
     STDMETHODIMP GetConfigurationList(VARIANT version, IVdxStringList** names) override;
+    // CheckInVaultFile (BatchObjects.h) in the file's own folder; flags 0x40 overwrites the latest
+    // version.
+    STDMETHODIMP CheckIn(long window, BSTR comment, long flags, IVdxUnlockOpCallback* callback) override;
 
   private:
     std::shared_ptr<VaultModel> model_;
