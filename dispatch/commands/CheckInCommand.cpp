@@ -66,7 +66,8 @@ void ReportError(const ActionData& context, HRESULT code) {
     _bstr_t name;
     _bstr_t description;
     context.vault->GetErrorNameAndDescription(code, name.GetAddress(), description.GetAddress());
-    const CString text = DispatchText(107, L"Error checking in file") + L"\n" + static_cast<const wchar_t*>(description);
+    const CString text =
+        DispatchText(107, L"Error checking in file") + L"\n" + static_cast<const wchar_t*>(description);
     ShowMessage(context.parentWindow, text, kDispatchCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -99,7 +100,8 @@ bool CmdUnlockFile::Run(ActionData* context) {
         const CString comment = variables.ExpandString(comment_, false);
         if (!ValuesKeepThePath(file_, path)) {
             ShowMessage(context->parentWindow,
-                        DispatchText(107, L"Error checking in file") + L"\n" + DispatchText(owntext::kPathLeavesFolder),
+                        DispatchText(107, L"Error checking in file") + L"\n" +
+                            DispatchText(owntext::kPathLeavesFolder),
                         kDispatchCaption, MB_OK | MB_ICONEXCLAMATION);
             return true;
         }

@@ -48,7 +48,8 @@ inline constexpr OwnText kChoicesMissing{
 // After "Error checking in file" and a line break: a value expanded into the check-in's path
 // adds a parent segment or changes the root that the administrator wrote.
 inline constexpr OwnText kPathLeavesFolder{
-    260, L"A value in the file's path leads out of the folder that the action names. Nothing was checked in."};
+    260,
+    L"A value in the file's path leads out of the folder that the action names. Nothing was checked in."};
 }  // namespace owntext
 
 // Pushes a default string file for the life of the object and pops it again (the add-in's

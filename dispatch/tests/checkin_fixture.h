@@ -29,7 +29,8 @@ class CheckInTest : public RunTest {
         std::ofstream(Model().File(fileId)->localPath.c_str(), std::ios::binary | std::ios::trunc) << content;
     }
 
-    CmdUnlockFile& AddCheckIn(const std::wstring& file, const wchar_t* comment = L"", bool overwrite = false) {
+    CmdUnlockFile& AddCheckIn(const std::wstring& file, const wchar_t* comment = L"",
+                              bool overwrite = false) {
         CmdUnlockFile& command = run_.Add<CmdUnlockFile>();
         command.Set(file.c_str(), comment, overwrite);
         return command;

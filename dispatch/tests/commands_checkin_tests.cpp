@@ -25,7 +25,8 @@ class CheckInRun : public CheckInTest {
     // The box of a failure with `code`: the vault's description after the command's own line.
     std::wstring ErrorBox(HRESULT code) {
         _bstr_t name, description;
-        EXPECT_EQ(S_OK, vault_->GetErrorNameAndDescription(code, name.GetAddress(), description.GetAddress()));
+        EXPECT_EQ(S_OK,
+                  vault_->GetErrorNameAndDescription(code, name.GetAddress(), description.GetAddress()));
         return L"Error checking in file\n" + std::wstring(static_cast<const wchar_t*>(description));
     }
     // A message box command after the check-in shows that the action went on.
@@ -50,7 +51,8 @@ TEST_F(CheckInRun, ChecksTheFileInWithTheExpandedCommentAsANewVersionOrOverTheLa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.overwrite ? "overwrite" : "new version");
         run_.action.Commands().clear();
-        const long file = Model().AddFile(parts_, c.overwrite ? L"Plate.prt" : L"Bracket2.prt", 1, "version 1");
+        const long file =
+            Model().AddFile(parts_, c.overwrite ? L"Plate.prt" : L"Bracket2.prt", 1, "version 1");
         CheckOutHere(file, "changed");
         AddCheckIn(PartsPath() + (c.overwrite ? L"\\Plate.prt" : L"\\%Name%2.prt"), L"R&D: %Name% by %User%",
                    c.overwrite);
@@ -120,7 +122,8 @@ TEST_F(CheckInRun, AFailingVaultCallIsToldWithTheVaultsTextAndNothingIsCheckedIn
         {"not in the vault", PartsPath() + L"\\Missing.prt", nullptr, S_FALSE, bracket_},
         {"folder id", BracketPath(), L"IVdxFolder::GetId", E_ACCESSDENIED, bracket_},
         {"check-in", BracketPath(), L"IVdxFile::CheckIn", E_ACCESSDENIED, bracket_},
-        {"checked out by another", PartsPath() + L"\\Others.prt", nullptr, standin::kVdxCheckedOutByOther, other},
+        {"checked out by another", PartsPath() + L"\\Others.prt", nullptr, standin::kVdxCheckedOutByOther,
+         other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,7 +159,8 @@ class VaultWithoutObjects : public IVdxVault5 {
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (iid != __uuidof(IUnknown) && iid != __uuidof(IVdxVault5)) return inner_->QueryInterface(iid, object);
+        if (iid != __uuidof(IUnknown) && iid != __uuidof(IVdxVault5))
+            return inner_->QueryInterface(iid, object);
         *object = static_cast<IVdxVault5*>(this);
         AddRef();
         return S_OK;
@@ -170,7 +174,8 @@ class VaultWithoutObjects : public IVdxVault5 {
     }
     STDMETHODIMP GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) override {
         HRESULT hr = inner_->GetFileFromPath(path, file, folder);
-        IUnknown** dropped = dropFile_ ? reinterpret_cast<IUnknown**>(file) : reinterpret_cast<IUnknown**>(folder);
+        IUnknown** dropped =
+            dropFile_ ? reinterpret_cast<IUnknown**>(file) : reinterpret_cast<IUnknown**>(folder);
         if (*dropped) (*dropped)->Release();
         *dropped = nullptr;
         return hr;
@@ -185,7 +190,9 @@ class VaultWithoutObjects : public IVdxVault5 {
     STDMETHODIMP GetErrorNameAndDescription(HRESULT code, BSTR* name, BSTR* description) override {
         return inner_->GetErrorNameAndDescription(code, name, description);
     }
-    STDMETHODIMP CreateUtility(long kind, IUnknown** utility) override { return inner_->CreateUtility(kind, utility); }
+    STDMETHODIMP CreateUtility(long kind, IUnknown** utility) override {
+        return inner_->CreateUtility(kind, utility);
+    }
     STDMETHODIMP GetName(BSTR* name) override { return inner_->GetName(name); }
 
   private:

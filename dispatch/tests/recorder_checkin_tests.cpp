@@ -37,8 +37,8 @@ class RecordedCheckIn : public CheckInTest {
         bases_.push_back(std::make_unique<standin::TempFolder>());
         ASSERT_TRUE(bases_.back()->created());
         HRESULT hr =
-            standin::ClientInstallation::Install(bases_.back()->path(), standin::TypeLibBesideProgram(), &client_,
-                                                 standin::ClientOptions{.tempotrace = tempotrace});
+            standin::ClientInstallation::Install(bases_.back()->path(), standin::TypeLibBesideProgram(),
+                                                 &client_, standin::ClientOptions{.tempotrace = tempotrace});
         ASSERT_EQ(S_OK, hr) << "client installation: " << std::hex << hr;
     }
     // Runs the action; answers what the recorder had been told when the vault's check-in came.
@@ -117,7 +117,8 @@ TEST_F(RecordedCheckIn, WithoutARecordingRecorderTheCheckInRunsTheSameUntold) {
         SCOPED_TRACE(c.what);
         Install(c.library);
         log_.SetEnabled(c.enabled);
-        const long file = Model().AddFile(parts_, std::wstring(L"Case") + std::to_wstring(&c - cases) + L".prt");
+        const long file =
+            Model().AddFile(parts_, std::wstring(L"Case") + std::to_wstring(&c - cases) + L".prt");
         if (c.checkedOut) CheckOutHere(file, "changed");
         run_.action.Commands().clear();
         AddCheckIn(Model().File(file)->localPath);

@@ -161,7 +161,8 @@ STDMETHODIMP BatchCheckInObject::CheckIn(long, IVdxUnlockOpCallback* callback) {
     selection_.clear();
     HRESULT first = S_OK;
     for (std::size_t i = 0; i < selection.size(); ++i) {
-        HRESULT hr = CheckInVaultFile(*model_, selection[i].fileId, selection[i].folderId, comment_, false, callback);
+        HRESULT hr =
+            CheckInVaultFile(*model_, selection[i].fileId, selection[i].folderId, comment_, false, callback);
         if (FAILED(hr) && SUCCEEDED(first)) first = hr;
         if (callback) callback->Progress(static_cast<long>(i + 1), static_cast<long>(selection.size()));
     }

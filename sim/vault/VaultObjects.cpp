@@ -627,7 +627,8 @@ STDMETHODIMP FileObject::GetConfigurationList(VARIANT version, IVdxStringList** 
 
 STDMETHODIMP FileObject::CheckIn(long, BSTR comment, long flags, IVdxUnlockOpCallback* callback) {
     constexpr long kOverwriteLatest = 0x40;
-    LoggedCall call(*log_, L"IVdxFile::CheckIn", JoinArgs({ArgNumber(id_), ArgText(comment), ArgNumber(flags)}));
+    LoggedCall call(*log_, L"IVdxFile::CheckIn",
+                    JoinArgs({ArgNumber(id_), ArgText(comment), ArgNumber(flags)}));
     if (call.Faulted()) return call.Fault();
     auto file = model_->File(id_);
     const std::wstring text = comment ? std::wstring(comment, SysStringLen(comment)) : std::wstring();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "TempFolder.h"
 #include "VaultErrors.h"
@@ -313,6 +316,57 @@ TEST_F(FileDetails, FaultedCallsAnswerTheFaultAndNullObjects) {
         EXPECT_EQ(fault, calls[0].result) << c.name;
         EXPECT_EQ(std::to_wstring(bracket), calls[0].args.substr(0, 4)) << c.name;
     }
+}
+
+// The file's own check-in: a new version of the local copy, or (flags 0x40) the latest version
+// replaced, keeping its revision; a file nobody has out, another's file and a fault change nothing.
+TEST_F(FileDetails, CheckInMakesANewVersionOrOverwritesTheLatestOne) {
+    Model().SetRevision(bracket, 1, L"A");
+    const long mia = Model().AddUser(L"Mia");
+    struct Case {
+        const char* what;
+        const wchar_t* holder;  // who has it checked out, null for nobody
+        long flags;
+        const wchar_t* fault;
+        HRESULT result;
+        long latest;
+        const char* content;  // of the latest version
+        const wchar_t* revision;
+    } cases[] = {
+        {"new version", L"", 0x228, nullptr, S_OK, 2, "changed", L""},
+        {"overwrite", L"", 0x268, nullptr, S_OK, 1, "changed", L"A"},
+        {"nobody has it", nullptr, 0x228, nullptr, S_FALSE, 1, "one", L"A"},
+        {"another has it", L"Mia", 0x228, nullptr, kVdxCheckedOutByOther, 1, "one", L"A"},
+        {"faulted", L"", 0x228, L"IVdxFile::CheckIn", E_ACCESSDENIED, 1, "one", L"A"},
+    };
+    ASSERT_NE(0, mia);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long file =
+            Model().AddFile(parts, std::wstring(L"Case") + std::to_wstring(&c - cases) + L".prt", 1, "one");
+        Model().SetRevision(file, 1, L"A");
+        if (c.holder) {
+            ASSERT_TRUE(Model().CheckOutFile(file, *c.holder ? c.holder : Model().UserName(),
+                                             Model().ComputerName()));
+        }
+        ASSERT_TRUE(std::ofstream(Model().File(file)->localPath.c_str(), std::ios::binary | std::ios::trunc)
+                    << "changed");
+        client->Log().ClearFaults();
+        if (c.fault) client->Log().Fail(c.fault, E_ACCESSDENIED);
+
+        EXPECT_EQ(c.result, File(file)->CheckIn(0, _bstr_t(L"done"), c.flags, nullptr));
+
+        EXPECT_EQ(c.latest, Model().LatestVersion(file));
+        EXPECT_EQ(std::optional<std::string>(c.content), Model().VersionContent(file, c.latest));
+        EXPECT_EQ(c.revision, Model().Revision(file, c.latest));
+        EXPECT_EQ(c.result != S_OK && c.holder, Model().IsCheckedOut(file));
+        if (c.result == S_OK) {
+            EXPECT_EQ(L"done", Model().FileVersion(file, c.latest)->comment);
+        }
+        EXPECT_EQ(std::to_wstring(file) + L", done, " + std::to_wstring(c.flags),
+                  client->Log().CallsTo(L"IVdxFile::CheckIn").back().args);
+    }
+    client->Log().ClearFaults();
 }
 
 }  // namespace
