@@ -149,6 +149,17 @@ TEST_F(CheckInRun, AFailingVaultCallIsToldWithTheVaultsTextAndNothingIsCheckedIn
         EXPECT_TRUE(Model().IsCheckedOut(c.fileId));
         EXPECT_FALSE(run_.action.refresh);
     }
+
+    // Without the vault's texts the box still tells the failure.
+    run_.action.Commands().clear();
+    AddCheckIn(BracketPath());
+    Log().Fail(L"IVdxVault5::GetFileFromPath", E_ACCESSDENIED);
+    Log().Fail(L"IVdxVault5::GetErrorNameAndDescription", E_FAIL);
+    ModalScript script;
+    script.ExpectMessageBox(IDOK, L"Dispatch", L"Error checking in file\n");
+    EXPECT_TRUE(run_.Run());
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    Log().ClearFaults();
 }
 
 // A vault that answers the lookup with S_OK but leaves out the file or its folder: the stand-in's
