@@ -1,7 +1,16 @@
 #include "GenerateFileCommand.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ActionData.h"
+#include "CmdVaultHelpers.h"
+#include "ComPtr.h"
 #include "CommandFields.h"
 #include "Texts.h"
+#include "VarHandler.h"
 
 CmdGenerateFile::CmdGenerateFile(Action* owner)
     : Cmd(TypeGenerateFile, owner, DispatchText(31, L"Generate parameter file"),
@@ -16,8 +25,255 @@ void CmdGenerateFile::Serialize(CArchive& archive) {
     SerializeFields(archive, outputPath_, templatePath_, resultVariable_, useCounter_, append_);
 }
 
-bool CmdGenerateFile::Run(ActionData*) {
-    return false;  // the run comes later; until then the command does nothing
+namespace {
+
+constexpr UINT kWarning = MB_OK | MB_ICONWARNING;
+
+bool IsSeparator(wchar_t ch) { return ch == L'\\' || ch == L'/'; }
+
+// The drive ("C:"), share ("\\server\share") or leading separator a path starts from; empty for
+// a path relative to the current folder.
+CString RootOf(const CString& path) {
+    if (path.GetLength() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        int separators = 0, end = 2;
+        for (; end < path.GetLength(); ++end)
+            if (IsSeparator(path[end]) && ++separators == 2) break;
+        return path.Left(end);
+    }
+    if (path.GetLength() >= 2 && path[1] == L':') return path.Left(2);
+    if (path.GetLength() >= 1 && IsSeparator(path[0])) return path.Left(1);
+    return CString();
+}
+
+// Whether a name of the path steps up: Windows reads a name of dots and blanks with two dots or
+// more as the parent folder.
+bool IsParentStep(const CString& name) {
+    int dots = 0;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        if (name[i] == L'.')
+            ++dots;
+        else if (name[i] != L' ')
+            return false;
+    }
+    return dots >= 2;
+}
+
+// The parent steps of the path; with writtenOnly only the names that hold no variable reference.
+int ParentSteps(const CString& path, bool writtenOnly) {
+    int steps = 0, start = 0;
+    for (int i = 0; i <= path.GetLength(); ++i) {
+        if (i < path.GetLength() && !IsSeparator(path[i])) continue;
+        const CString name = path.Mid(start, i - start);
+        if (IsParentStep(name) && !(writtenOnly && name.Find(L'%') >= 0)) ++steps;
+        start = i + 1;
+    }
+    return steps;
+}
+
+// Whether the values that the expansion put into the administrator's path leave it where the
+// administrator put it: no parent step that the written path does not have, and the drive or
+// share that the written path starts from (a path that starts with a value takes its root from
+// the value, as the administrator chose).
+bool KeepsConfiguredPlace(const CString& pattern, const CString& expanded) {
+    if (ParentSteps(expanded, false) > ParentSteps(pattern, true)) return false;
+    if (pattern.IsEmpty() || pattern[0] == L'%') return true;
+    const CString root = RootOf(pattern);
+    // A root that a value completes ("\\%Server%\share") is the administrator's choice as well.
+    if (root.Find(L'%') >= 0) return true;
+    return RootOf(expanded).CompareNoCase(root) == 0;
+}
+
+HWND Window(ActionData* context) { return context ? context->parentWindow : nullptr; }
+
+void ShowPathRefused(ActionData* context, const CString& path) {
+    CString text;
+    text.Format(DispatchText(owntext::kPathRefused), path.GetString());
+    ShowMessage(Window(context), text, kDispatchCaption, kWarning);
+}
+
+// "Error generating parameter file.\n\n" and the system's description of the file error.
+void ShowFileError(ActionData* context, DWORD error) {
+    wchar_t description[256] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, description,
+                   256, nullptr);
+    ShowMessage(Window(context), DispatchText(121, L"Error generating parameter file.\n\n") + description,
+                kDispatchCaption, kWarning);
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The last error of the C runtime's file call, as the system numbers it.
+DWORD LastFileError() {
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+}
+
+// One line of the text file without its line end; false at the end of the file or on an error.
+bool ReadLine(FILE* file, std::string* line) {
+    line->clear();
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, file)) {
+        *line += buffer;
+        if (!line->empty() && line->back() == '\n') {
+            line->pop_back();
+            return true;
+        }
+    }
+    return !line->empty() && !ferror(file);
+}
+
+CString FromNarrow(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    CString wide;
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                            wide.GetBufferSetLength(length), length);
+        wide.ReleaseBuffer(length);
+    }
+    return wide;
+}
+
+std::string ToNarrow(const CString& text) {
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, text.GetString(), text.GetLength(), nullptr, 0, nullptr, nullptr);
+    std::string narrow(length > 0 ? length : 0, '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.GetString(), text.GetLength(), narrow.data(), length, nullptr,
+                            nullptr);
+    return narrow;
+}
+
+// Copies the template to the output line by line, each line expanded; false after the message
+// of the file error. Lines written before an error stay written.
+bool WriteFromTemplate(ActionData* context, const CString& templatePath, const CString& outputPath,
+                       bool append) {
+    SetLastError(ERROR_SUCCESS);
+    File source(_wfopen(templatePath, L"rt"));
+    if (!source) {
+        ShowFileError(context, LastFileError());
+        return false;
+    }
+    SetLastError(ERROR_SUCCESS);
+    File output(_wfopen(outputPath, append ? L"at" : L"wt"));
+    if (!output) {
+        ShowFileError(context, LastFileError());
+        return false;
+    }
+    VarHandler variables(context);
+    std::string line;
+    while (ReadLine(source.get(), &line)) {
+        const std::string expanded = ToNarrow(variables.ExpandString(FromNarrow(line), false)) + "\n";
+        if (fputs(expanded.c_str(), output.get()) < 0) {
+            ShowFileError(context, LastFileError());
+            return false;
+        }
+    }
+    if (ferror(source.get())) {
+        ShowFileError(context, LastFileError());
+        return false;
+    }
+    FILE* written = output.release();
+    if (fclose(written) != 0) {
+        ShowFileError(context, LastFileError());
+        return false;
+    }
+    return true;
+}
+
+// A template in the vault is read from its latest version unless it is checked out here.
+bool PrepareTemplate(ActionData* context, const CString& path) {
+    ComPtr<IVdxFile> file;
+    ComPtr<IVdxFolder> folder;
+    if (context->vault->GetFileFromPath(_bstr_t(path.GetString()), &file, &folder) != S_OK) return true;
+    bool checkedOut = false, checkedOutHere = false;
+    if (!CmdVaultHelpers::GetCheckOutState(context, folder, file, path, &checkedOut, &checkedOutHere))
+        return false;
+    return checkedOutHere || CmdVaultHelpers::GetLatestVersion(context, file, path);
+}
+
+// What the vault needs after the output is written.
+enum class AfterWriting { Nothing, AddAndCheckIn, CheckIn };
+
+// Prepares the vault for writing the output; false after a message.
+bool PrepareOutput(ActionData* context, const CString& path, AfterWriting* after) {
+    ComPtr<IVdxFile> file;
+    ComPtr<IVdxFolder> folder;
+    HRESULT hr = context->vault->GetFileFromPath(_bstr_t(path.GetString()), &file, &folder);
+    if (hr == S_OK && (!file || !folder)) hr = E_POINTER;
+    if (FAILED(hr)) {
+        CString text;
+        text.Format(
+            DispatchText(123, L"Error generating parameter file.\n\n Failed to access the file '%s'.\n\n%s"),
+            path.GetString(), CmdVaultHelpers::GetCmdErrorText(hr, context->vault).GetString());
+        ShowMessage(Window(context), text, kDispatchCaption, kWarning);
+        return false;
+    }
+    if (hr != S_OK) {
+        *after = AfterWriting::AddAndCheckIn;
+        return true;
+    }
+    bool checkedOut = false, checkedOutHere = false;
+    if (!CmdVaultHelpers::GetCheckOutState(context, folder, file, path, &checkedOut, &checkedOutHere))
+        return false;
+    if (checkedOutHere) {
+        *after = AfterWriting::Nothing;
+        return true;
+    }
+    if (checkedOut) {
+        CString text;
+        text.Format(
+            DispatchText(122,
+                         L"Error generating parameter file.\n\n The file '%s' is checked out by someone "
+                         L"else or in a different folder."),
+            path.GetString());
+        ShowMessage(Window(context), text, kDispatchCaption, kWarning);
+        return false;
+    }
+    if (!CmdVaultHelpers::CheckOutFile(context, folder, file, path)) return false;
+    *after = AfterWriting::CheckIn;
+    return true;
+}
+
+}  // namespace
+
+bool CmdGenerateFile::Run(ActionData* context) {
+    if (!context || !context->vault) return false;
+    VarHandler variables(context);
+    CString outputPath = variables.ExpandString(outputPath_, false);
+    const CString templatePath = variables.ExpandString(templatePath_, false);
+    // Before anything is touched: a value must not lead the output, or the template read, out of
+    // the place that the administrator's path names.
+    if (!KeepsConfiguredPlace(outputPath_, outputPath)) {
+        ShowPathRefused(context, outputPath);
+        return false;
+    }
+    if (!KeepsConfiguredPlace(templatePath_, templatePath)) {
+        ShowPathRefused(context, templatePath);
+        return false;
+    }
+    if (useCounter_) CmdVaultHelpers::MakeUniqueFileName(outputPath, context);
+    variables.SetVariable(resultVariable_, outputPath);
+    if (context->action) context->action->refresh = true;
+
+    if (!PrepareTemplate(context, templatePath)) return false;
+    AfterWriting after = AfterWriting::Nothing;
+    if (!PrepareOutput(context, outputPath, &after)) return false;
+    if (!WriteFromTemplate(context, templatePath, outputPath, append_ != 0)) {
+        // A partial file is never checked in: the check-out made for it is given back.
+        if (after == AfterWriting::CheckIn) CmdVaultHelpers::UndoCheckOut(context, outputPath);
+        return false;
+    }
+    // Failures from here on have their messages; the file is written all the same.
+    if (after == AfterWriting::AddAndCheckIn) {
+        if (CmdVaultHelpers::AddFileToVault(context, outputPath))
+            CmdVaultHelpers::CheckInFile(context, outputPath);
+    } else if (after == AfterWriting::CheckIn) {
+        CmdVaultHelpers::CheckInFile(context, outputPath);
+    }
+    return true;
 }
 
 void CmdGenerateFile::Set(const wchar_t* outputPath, const wchar_t* templatePath,

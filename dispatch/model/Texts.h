@@ -45,6 +45,16 @@ inline constexpr OwnText kSerialNumberFailed{192, L"Error re-naming file with se
 // answer is then empty.
 inline constexpr OwnText kChoicesMissing{
     200, L"The choices cannot be shown: the vault client's libraries are missing. The answer is left empty."};
+// The generate command: a value put into a path would lead it out of the place the
+// administrator's path names; the path is filled in. Nothing was touched.
+inline constexpr OwnText kPathRefused{
+    240,
+    L"Error generating parameter file.\n\n The path '%s' is refused: a value put into it leads out of the "
+    L"folder or drive it names. Nothing was written."};
+// A parameter file that could not be written is not checked in: the check-out that the command
+// made for it is given back. Path and error text.
+inline constexpr OwnText kUndoCheckOutFailed{
+    241, L"Error generating parameter file.\n\n Failed to undo the check-out of the file '%s'.\n\n%s"};
 // After "Error checking in file" and a line break: a value expanded into the check-in's path
 // adds a parent segment or changes the root that the administrator wrote.
 inline constexpr OwnText kPathLeavesFolder{

@@ -24,6 +24,11 @@ void CallLog::Throw(const std::wstring& name, int nth) {
     faults_.push_back({name, S_OK, nth, true});
 }
 
+void CallLog::Hollow(const std::wstring& name, int nth) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back({name, S_OK, nth, false, 0, true});
+}
+
 void CallLog::ClearFaults() {
     std::lock_guard lock(mutex_);
     faults_.clear();
@@ -53,7 +58,7 @@ void CallLog::Clear() {
     calls_.clear();
 }
 
-std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault) {
+std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault, bool* hollow) {
     std::function<void(const Call&)> observer;
     Call call{name, args, E_PENDING};
     std::size_t index = 0;
@@ -61,12 +66,14 @@ std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, H
     {
         std::lock_guard lock(mutex_);
         *fault = S_OK;
+        if (hollow) *hollow = false;
         for (Fault& armed : faults_) {
             if (armed.name != name) continue;
             ++armed.seen;
             if (armed.nth == 0 || armed.seen == armed.nth) {
                 *fault = armed.result;
                 throws = armed.throws;
+                if (hollow) *hollow = armed.hollow;
                 break;
             }
         }
@@ -88,7 +95,7 @@ void CallLog::End(std::size_t index, HRESULT result) {
 }
 
 LoggedCall::LoggedCall(CallLog& log, const wchar_t* name, const std::wstring& args)
-    : log_(log), index_(log.Begin(name, args, &fault_)) {
+    : log_(log), index_(log.Begin(name, args, &fault_, &hollow_)) {
     if (Faulted()) log_.End(index_, fault_);
 }
 

@@ -20,6 +20,9 @@
  *     makes the call throw a std::runtime_error whose text names the call, instead of answering;
  *     it is logged with the result E_PENDING and changes nothing. Only code in the test program's
  *     own module can catch it.
+ *     A host that answers success without the object it was asked for:
+ *         log.Hollow(L"IVdxVault5::GetFileFromPath");   // every call, or only the nth
+ *     makes the call set its out arguments to null and answer S_OK, changing nothing.
  *  3. The code under test runs. Every call of every stand-in interface is appended to the log, in
  *     the order the calls arrive: its name, its main arguments as text and the HRESULT it returned.
  *  4. The test reads log.Calls() or log.CallsTo(name), and the state the objects recorded
@@ -93,8 +96,16 @@
  * A faulted or refused GetNextValue draws no value.
  * A faulted batch call collects or changes nothing: a faulted Commit or CheckIn keeps what was
  * collected and writes nothing.
- * A file's own check-in logs "IVdxFile::CheckIn" with file id, comment, flags; faulted, it makes
- * no version and leaves the check-out as it was.
+ * A single file's check-out state, get, check-in, undo, rename and move, and the add of a local file:
+ *     IVdxFile::GetLockedByUserId         file id (GetLockedInFolderId likewise)
+ *     IVdxFile::GetLocalVersion           file id, version, destination, flags, new name
+ *     IVdxFile::CheckIn                   file id, comment, flags (faulted: no version, the
+ *                                         check-out as it was)
+ *     IVdxFile::UndoCheckOut              file id, flags
+ *     IVdxFile::RenameInVault             file id, new name, flags
+ *     IVdxFile2::MoveToFolder             file id, from folder id, to folder id, flags
+ *     IVdxFolder::AddLocalFile            folder id, source, new name, flags
+ * A faulted one of them changes nothing in the vault or on the disk.
  *
  * The log is safe to use from several threads; the n-th call of a fault counts calls in the order
  * the log received them.
@@ -132,6 +143,8 @@ class CallLog {
     void Fail(const std::wstring& name, HRESULT result, int nth = 0);
     // Makes calls named `name` throw std::runtime_error, as Fail counts them.
     void Throw(const std::wstring& name, int nth = 0);
+    // Makes calls named `name` answer S_OK without their out objects, as Fail counts them.
+    void Hollow(const std::wstring& name, int nth = 0);
     void ClearFaults();
     // Runs `observer` for each call as it arrives (see above); null for none.
     void Observe(std::function<void(const Call&)> observer);
@@ -142,7 +155,9 @@ class CallLog {
 
     // Used by the stand-in objects: appends the call and answers the armed fault, S_OK when none;
     // throws when the fault is a Throw.
-    std::size_t Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault);
+    // A hollow call (Hollow) comes back as the fault S_OK with *hollow set.
+    std::size_t Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault,
+                      bool* hollow = nullptr);
     void End(std::size_t index, HRESULT result);
 
   private:
@@ -152,6 +167,7 @@ class CallLog {
         int nth;
         bool throws = false;
         int seen = 0;
+        bool hollow = false;
     };
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
@@ -167,13 +183,15 @@ class LoggedCall {
     LoggedCall(const LoggedCall&) = delete;
     LoggedCall& operator=(const LoggedCall&) = delete;
 
-    bool Faulted() const { return FAILED(fault_); }
+    // A hollow call counts as faulted: it sets its out arguments to null and answers S_OK.
+    bool Faulted() const { return FAILED(fault_) || hollow_; }
     HRESULT Fault() const { return fault_; }
     HRESULT Return(HRESULT result);
 
   private:
     CallLog& log_;
-    HRESULT fault_ = S_OK;  // before index_: Begin writes it
+    HRESULT fault_ = S_OK;  // before index_: Begin writes them
+    bool hollow_ = false;
     std::size_t index_;
 };
 

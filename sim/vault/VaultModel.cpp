@@ -562,13 +562,15 @@ HRESULT VaultModel::AddReferences(long fileId, const std::vector<VaultReference>
 
 // ---- check-out and check-in
 
-bool VaultModel::CheckOutFile(long fileId, const std::wstring& user, const std::wstring& computer) {
+bool VaultModel::CheckOutFile(long fileId, const std::wstring& user, const std::wstring& computer,
+                              long folderId) {
     std::lock_guard lock(mutex_);
     StoredFile* stored = FindFile(fileId);
     if (!stored || user.empty()) return false;
     if (stored->checkedOutUser.empty()) {
         stored->checkedOutUser = user;
         stored->checkedOutComputer = computer;
+        stored->checkedOutFolderId = folderId != 0 ? folderId : stored->file.folderId;
         return true;
     }
     return SamePath(stored->checkedOutUser, user) && SamePath(stored->checkedOutComputer, computer);
@@ -590,6 +592,12 @@ std::wstring VaultModel::CheckedOutComputer(long fileId) const {
     std::lock_guard lock(mutex_);
     const StoredFile* stored = FindFile(fileId);
     return stored ? stored->checkedOutComputer : std::wstring();
+}
+
+long VaultModel::CheckedOutFolderId(long fileId) const {
+    std::lock_guard lock(mutex_);
+    const StoredFile* stored = FindFile(fileId);
+    return stored && !stored->checkedOutUser.empty() ? stored->checkedOutFolderId : 0;
 }
 
 std::wstring VaultModel::UserName() const {
@@ -634,6 +642,7 @@ HRESULT VaultModel::CheckIn(long fileId, const std::wstring& comment, bool overw
     stored->localVersion = static_cast<long>(stored->versions.size());
     stored->checkedOutUser.clear();
     stored->checkedOutComputer.clear();
+    stored->checkedOutFolderId = 0;
     return S_OK;
 }
 
@@ -649,6 +658,7 @@ HRESULT VaultModel::UndoCheckOut(long fileId) {
     stored->localVersion = static_cast<long>(stored->versions.size());
     stored->checkedOutUser.clear();
     stored->checkedOutComputer.clear();
+    stored->checkedOutFolderId = 0;
     stored->firstCheckInPending = false;
     return S_OK;
 }
@@ -756,6 +766,7 @@ HRESULT VaultModel::AddLocalFile(const std::wstring& localPath, const std::wstri
     if (keepCheckedOut) {
         stored.checkedOutUser = userName_;
         stored.checkedOutComputer = computerName_;
+        stored.checkedOutFolderId = folder;
         stored.firstCheckInPending = true;
     }
     folders_[folder - 1].fileIds.push_back(stored.file.id);
@@ -773,6 +784,40 @@ bool VaultModel::RemoveFileFromVault(long fileId) {
     std::vector<long>& siblings = folders_[stored->file.folderId - 1].fileIds;
     std::erase(siblings, fileId);
     return true;
+}
+
+HRESULT VaultModel::RenameFile(long fileId, const std::wstring& newName) {
+    std::lock_guard lock(mutex_);
+    StoredFile* stored = FindFile(fileId);
+    if (!stored) return kNotFound;
+    if (!IsValidName(newName)) return E_INVALIDARG;
+    const VaultFolder& folder = folders_[stored->file.folderId - 1];
+    if (SamePath(stored->file.name, newName)) return S_OK;
+    if (NameTaken(folder, newName)) return kVdxNameAlreadyExists;
+    const std::wstring target = folder.localPath + L"\\" + newName;
+    if (FileExists(stored->file.localPath) && !MoveFileW(stored->file.localPath.c_str(), target.c_str()))
+        return LastError();
+    stored->file.name = newName;
+    stored->file.localPath = target;
+    return S_OK;
+}
+
+HRESULT VaultModel::MoveFileToFolder(long fileId, long folderId) {
+    std::lock_guard lock(mutex_);
+    StoredFile* stored = FindFile(fileId);
+    VaultFolder* target = FindFolder(folderId);
+    if (!stored || !target) return kNotFound;
+    if (stored->file.folderId == folderId) return S_OK;
+    if (NameTaken(*target, stored->file.name)) return kVdxNameAlreadyExists;
+    const std::wstring targetPath = target->localPath + L"\\" + stored->file.name;
+    if (FileExists(stored->file.localPath) && !MoveFileW(stored->file.localPath.c_str(), targetPath.c_str()))
+        return LastError();
+    std::erase(folders_[stored->file.folderId - 1].fileIds, fileId);
+    target->fileIds.push_back(fileId);
+    stored->file.folderId = folderId;
+    stored->file.localPath = targetPath;
+    if (!stored->checkedOutUser.empty()) stored->checkedOutFolderId = folderId;
+    return S_OK;
 }
 
 std::vector<long> VaultModel::FileIds(long folderId) const {
@@ -801,12 +846,14 @@ bool VaultModel::HasDictionary(const std::wstring& name) const {
     return dictionaries_.contains(name);
 }
 
-void VaultModel::SetDictionaryText(const std::wstring& name, const std::wstring& key, const std::wstring& text) {
+void VaultModel::SetDictionaryText(const std::wstring& name, const std::wstring& key,
+                                   const std::wstring& text) {
     std::lock_guard lock(mutex_);
     dictionaries_[name][key] = text;
 }
 
-std::optional<std::wstring> VaultModel::DictionaryText(const std::wstring& name, const std::wstring& key) const {
+std::optional<std::wstring> VaultModel::DictionaryText(const std::wstring& name,
+                                                       const std::wstring& key) const {
     std::lock_guard lock(mutex_);
     auto dictionary = dictionaries_.find(name);
     if (dictionary == dictionaries_.end()) return std::nullopt;

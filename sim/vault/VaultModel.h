@@ -195,12 +195,14 @@ class VaultModel {
     // reference version of 0 or less refers to the referenced file's latest version.
     HRESULT AddReferences(long fileId, const std::vector<VaultReference>& references);
 
-    // ---- check-out state: user and computer; CheckOutFile answers false when someone else has
-    // it or the file is unknown (true when that user on that computer has it already)
-    bool CheckOutFile(long fileId, const std::wstring& user, const std::wstring& computer);
+    // ---- check-out state: user, computer and the folder it was checked out in (0 or an omitted
+    // folder: the file's own); CheckOutFile answers false when someone else has it or the file is
+    // unknown (true when that user on that computer has it already, its folder kept)
+    bool CheckOutFile(long fileId, const std::wstring& user, const std::wstring& computer, long folderId = 0);
     bool IsCheckedOut(long fileId) const;
     std::wstring CheckedOutUser(long fileId) const;
     std::wstring CheckedOutComputer(long fileId) const;
+    long CheckedOutFolderId(long fileId) const;  // 0 when nobody has it
     // the logged-in user ("Admin") and the computer the client runs on (GetComputerNameW)
     std::wstring UserName() const;
     // Renames the logged-in user (seed it before any check-out); false for an empty name or
@@ -240,6 +242,12 @@ class VaultModel {
                          long* fileId, long* folderId);
     // Files removed from the vault keep their local copy and are no longer found by any lookup.
     bool RemoveFileFromVault(long fileId);
+    // Renames a file in its folder, its local copy with it: S_OK, kNotFound, E_INVALIDARG for a
+    // bad name, kVdxNameAlreadyExists, or the disk's error (the vault is then unchanged).
+    HRESULT RenameFile(long fileId, const std::wstring& newName);
+    // Moves a file into another folder, its local copy with it: S_OK, kNotFound for an unknown
+    // file or folder, kVdxNameAlreadyExists, or the disk's error (the vault is then unchanged).
+    HRESULT MoveFileToFolder(long fileId, long folderId);
 
     // The files of a folder after adds and removals, and every folder id (for reports).
     std::vector<long> FileIds(long folderId) const;
@@ -259,7 +267,8 @@ class VaultModel {
     bool RemoveDictionaryText(const std::wstring& name, const std::wstring& key);
     // Stores the text only when the key is absent; answers whether it did. False for an
     // unknown dictionary.
-    bool TestAndSetDictionaryText(const std::wstring& name, const std::wstring& key, const std::wstring& text);
+    bool TestAndSetDictionaryText(const std::wstring& name, const std::wstring& key,
+                                  const std::wstring& text);
     // The keys of a dictionary in ascending order; empty for an unknown one.
     std::vector<std::wstring> DictionaryKeys(const std::wstring& name) const;
 
@@ -336,10 +345,11 @@ class VaultModel {
     struct StoredFile {
         VaultFile file;
         std::vector<std::wstring> configurations;  // seeded, without "@"
-        std::vector<StoredVersion> versions;  // versions[number - 1]
+        std::vector<StoredVersion> versions;       // versions[number - 1]
         long localVersion = 0;
         std::wstring checkedOutUser;  // empty when nobody has it
         std::wstring checkedOutComputer;
+        long checkedOutFolderId = 0;
         bool removed = false;
         // Added and kept checked out: the first check-in completes version 1 instead of
         // making version 2, as the client's add does.

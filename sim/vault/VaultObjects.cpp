@@ -355,6 +355,25 @@ STDMETHODIMP FolderObject::RemoveFile(long, long fileId, long flags) {
     return call.Return(model_->RemoveFileFromVault(fileId) ? S_OK : kNotFound);
 }
 
+STDMETHODIMP FolderObject::AddLocalFile(long, BSTR source, BSTR newName, long flags, IVdxFile** file) {
+    LoggedCall call(*log_, L"IVdxFolder::AddLocalFile",
+                    JoinArgs({ArgNumber(id_), ArgText(source), ArgText(newName), ArgNumber(flags)}));
+    if (!file) return call.Return(E_POINTER);
+    *file = nullptr;
+    if (call.Faulted()) return call.Fault();
+    auto folder = model_->Folder(id_);
+    if (!folder || !source || !*source || !newName) return call.Return(E_INVALIDARG);
+    const std::wstring sourcePath = source;
+    const std::size_t slash = sourcePath.find_last_of(L'\\');
+    if (slash == std::wstring::npos || !SamePath(sourcePath.substr(slash + 1), newName))
+        return call.Return(E_INVALIDARG);
+    if (model_->IsDenied(folder->localPath)) return call.Return(kVdxPermissionDenied);
+    long fileId = 0, folderId = 0;
+    HRESULT hr = model_->AddLocalFile(sourcePath, folder->localPath, true, &fileId, &folderId);
+    if (FAILED(hr)) return call.Return(hr);
+    return call.Return(CreateFileObject(model_, log_, fileId, file));
+}
+
 STDMETHODIMP FolderObject::HasPermission(long permission, long objectId, VARIANT_BOOL* granted) {
     LoggedCall call(*log_, L"IVdxFolder::HasPermission",
                     JoinArgs({ArgNumber(id_), ArgNumber(permission), ArgNumber(objectId)}));
@@ -634,6 +653,74 @@ STDMETHODIMP FileObject::CheckIn(long, BSTR comment, long flags, IVdxUnlockOpCal
     const std::wstring text = comment ? std::wstring(comment, SysStringLen(comment)) : std::wstring();
     return call.Return(CheckInVaultFile(*model_, id_, file ? file->folderId : 0, text,
                                         (flags & kOverwriteLatest) != 0, callback));
+}
+
+}  // namespace standin
+
+namespace standin {
+
+STDMETHODIMP FileObject::GetLockedByUserId(long* userId) {
+    LoggedCall call(*log_, L"IVdxFile::GetLockedByUserId", ArgNumber(id_));
+    if (!userId) return call.Return(E_POINTER);
+    *userId = 0;
+    if (call.Faulted()) return call.Fault();
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    const std::wstring user = model_->CheckedOutUser(id_);
+    *userId = user.empty() ? 0 : model_->UserIdByName(user);
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP FileObject::GetLockedInFolderId(long* folderId) {
+    LoggedCall call(*log_, L"IVdxFile::GetLockedInFolderId", ArgNumber(id_));
+    if (!folderId) return call.Return(E_POINTER);
+    *folderId = 0;
+    if (call.Faulted()) return call.Fault();
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    *folderId = model_->CheckedOutFolderId(id_);
+    return call.Return(S_OK);
+}
+
+STDMETHODIMP FileObject::GetLocalVersion(long, VARIANT version, VARIANT destination, long flags,
+                                         BSTR newName) {
+    LoggedCall call(*log_, L"IVdxFile::GetLocalVersion",
+                    JoinArgs({ArgNumber(id_), ArgVariant(version), ArgVariant(destination), ArgNumber(flags),
+                              ArgText(newName)}));
+    if (call.Faulted()) return call.Fault();
+    auto file = model_->File(id_);
+    if (!file) return call.Return(kNotFound);
+    const bool toFolder = V_VT(&destination) == VT_I4 && V_I4(&destination) == file->folderId;
+    const bool toPath = V_VT(&destination) == VT_BSTR && V_BSTR(&destination) &&
+                        SamePath(V_BSTR(&destination), file->localPath);
+    if (!toFolder && !toPath) return call.Return(E_INVALIDARG);
+    if (newName && *newName && !SamePath(newName, file->name)) return call.Return(E_INVALIDARG);
+    long number = 0;
+    HRESULT hr = ResolveVersion(*model_, id_, version, &number);
+    if (FAILED(hr)) return call.Return(hr);
+    return call.Return(model_->WriteLocalCopy(id_, number));
+}
+
+STDMETHODIMP FileObject::RenameInVault(long, BSTR newName, long flags) {
+    LoggedCall call(*log_, L"IVdxFile::RenameInVault",
+                    JoinArgs({ArgNumber(id_), ArgText(newName), ArgNumber(flags)}));
+    if (call.Faulted()) return call.Fault();
+    if (!newName) return call.Return(E_INVALIDARG);
+    return call.Return(model_->RenameFile(id_, newName));
+}
+
+STDMETHODIMP FileObject::UndoCheckOut(long, long flags) {
+    LoggedCall call(*log_, L"IVdxFile::UndoCheckOut", JoinArgs({ArgNumber(id_), ArgNumber(flags)}));
+    if (call.Faulted()) return call.Fault();
+    return call.Return(model_->UndoCheckOut(id_));
+}
+
+STDMETHODIMP FileObject::MoveToFolder(long, long fromFolderId, long toFolderId, long flags) {
+    LoggedCall call(
+        *log_, L"IVdxFile2::MoveToFolder",
+        JoinArgs({ArgNumber(id_), ArgNumber(fromFolderId), ArgNumber(toFolderId), ArgNumber(flags)}));
+    if (call.Faulted()) return call.Fault();
+    auto file = model_->File(id_);
+    if (!file || file->folderId != fromFolderId) return call.Return(kNotFound);
+    return call.Return(model_->MoveFileToFolder(id_, toFolderId));
 }
 
 }  // namespace standin

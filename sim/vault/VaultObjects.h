@@ -15,9 +15,9 @@
 // batch utilities of BatchObjects.h and the serial-number service (kind 11, SerialObjects.h),
 // GetDictionary and the user manager the objects of UserObjects.h, the workflow manager those of
 // WorkflowObjects.h. The file's version history, card enumerator and configuration list are the
-// objects of FileDetailObjects.h. Operations no add-in uses
-// (adding a single file, rename, move, delete, local copies by version, folder card values)
-// answer E_NOTIMPL. GetConfigurations answers "@" (the file's
+// objects of FileDetailObjects.h. A file object answers IVdxFile2 as well (the move between
+// folders). Operations no add-in uses (IVdxFolder::AddFile, IVdxFile::Rename, Move and Delete,
+// GetLocalCopy) answer E_NOTIMPL. GetConfigurations answers "@" (the file's
 // own), the names seeded with VaultModel::SetConfigurations, then those its card values name.
 #pragma once
 #include <windows.h>
@@ -166,6 +166,10 @@ class FolderObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxF
     STDMETHODIMP RemoveFile(long window, long fileId, long flags) override;
     // Any permission: false for a denied path (the file's, or the folder's for objectId 0).
     STDMETHODIMP HasPermission(long permission, long objectId, VARIANT_BOOL* granted) override;
+    // VaultModel::AddLocalFile, kept checked out; E_INVALIDARG when `newName` is not the
+    // source's own name or the source does not lie in this folder, kVdxPermissionDenied for a
+    // denied folder. Logs: folder id, source, new name, flags.
+    STDMETHODIMP AddLocalFile(long window, BSTR source, BSTR newName, long flags, IVdxFile** file) override;
 
   private:
     std::shared_ptr<VaultModel> model_;
@@ -173,11 +177,12 @@ class FolderObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxF
     long id_ = 0;
 };
 
-class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFile {
+class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFile, public IVdxFile2 {
   public:
     BEGIN_COM_MAP(FileObject)
     COM_INTERFACE_ENTRY(IVdxFile)
     COM_INTERFACE_ENTRY(IVdxObject)
+    COM_INTERFACE_ENTRY(IVdxFile2)
     END_COM_MAP()
 
     void Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log, long id);
@@ -216,6 +221,21 @@ class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFil
     // CheckInVaultFile (BatchObjects.h) in the file's own folder; flags 0x40 overwrites the latest
     // version.
     STDMETHODIMP CheckIn(long window, BSTR comment, long flags, IVdxUnlockOpCallback* callback) override;
+    // The user id by the check-out's user name (VaultModel::UserIdByName), 0 when nobody has it.
+    STDMETHODIMP GetLockedByUserId(long* userId) override;
+    STDMETHODIMP GetLockedInFolderId(long* folderId) override;
+    // Writes the version over the local copy; the destination must be the file's folder id or its
+    // local path and `newName` empty or the file's name (E_INVALIDARG otherwise). Logs: file id,
+    // version, destination, flags, new name.
+    STDMETHODIMP GetLocalVersion(long window, VARIANT version, VARIANT destination, long flags,
+                                 BSTR newName) override;
+    // VaultModel::RenameFile. Logs: file id, new name, flags.
+    STDMETHODIMP RenameInVault(long window, BSTR newName, long flags) override;
+    // VaultModel::UndoCheckOut. Logs: file id, flags.
+    STDMETHODIMP UndoCheckOut(long window, long flags) override;
+    // VaultModel::MoveFileToFolder; kNotFound unless `fromFolderId` is the file's folder. Logged
+    // as "IVdxFile2::MoveToFolder": file id, from, to, flags.
+    STDMETHODIMP MoveToFolder(long window, long fromFolderId, long toFolderId, long flags) override;
 
   private:
     std::shared_ptr<VaultModel> model_;
