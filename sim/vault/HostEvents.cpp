@@ -2,6 +2,7 @@
 
 #include <comutil.h>
 
+#include "Handles.h"
 #include "MakeObject.h"
 #include "RecordArrays.h"
 #include "VaultErrors.h"
@@ -31,6 +32,18 @@ bool IsOnDisk(const std::wstring& path) {
 HRESULT LastError() {
     DWORD error = GetLastError();
     return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
+}
+
+// A new file of these bytes; an existing one is not replaced.
+HRESULT WriteNewFile(const std::wstring& path, const std::string& content) {
+    UniqueFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return LastError();
+    DWORD written = 0;
+    if (!content.empty() &&
+        !WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr))
+        return LastError();
+    return S_OK;
 }
 
 }  // namespace
@@ -110,6 +123,36 @@ EventResult HostEvents::AddFiles(const std::vector<std::wstring>& localPaths, lo
 
 EventResult HostEvents::AddFilesByPath(const std::vector<std::wstring>& localPaths, long folderId) {
     return Add(localPaths, folderId, kHookBeforeAddByPath, kHookAfterAddByPath);
+}
+
+// The client's copy of a vault file: the add-by-path hooks, whose first text names the file
+// copied (the before-hook's lookup path) and whose second text the copy.
+EventResult HostEvents::CopyVaultFile(long fileId, long folderId) {
+    EventResult result;
+    VaultModel& model = client_.Model();
+    const std::optional<VaultFile> source = model.File(fileId);
+    const std::optional<VaultFolder> folder = model.Folder(folderId);
+    if (!source || !folder) {
+        result.result = kNotFound;
+        return result;
+    }
+    const std::wstring copyPath = folder->localPath + L"\\" + source->name;
+    result.result = CheckNewPath(source->localPath, copyPath);
+    if (FAILED(result.result)) return result;
+    Item item;
+    item.firstId = folderId;
+    item.firstText = source->localPath;
+    item.secondText = copyPath;
+    if (!Before(kHookBeforeAddByPath, {item}, &result)) return result;
+
+    const std::optional<std::string> content = model.VersionContent(fileId, model.LatestVersion(fileId));
+    result.result = content ? WriteNewFile(copyPath, *content) : kNotFound;
+    long addedFolderId = 0;
+    if (SUCCEEDED(result.result))
+        result.result = model.AddLocalFile(copyPath, folder->localPath, false, &item.secondId, &addedFolderId);
+    if (SUCCEEDED(result.result)) result.fileIds.push_back(item.secondId);
+    After(kHookAfterAddByPath, SUCCEEDED(result.result) ? std::vector<Item>{item} : std::vector<Item>{}, &result);
+    return result;
 }
 
 EventResult HostEvents::RunMenuCommand(long cmdId, const std::vector<long>& fileIds,
@@ -219,12 +262,18 @@ HRESULT HostEvents::CheckAdd(const std::vector<std::wstring>& localPaths, long f
     if (localPaths.empty()) return E_INVALIDARG;
     for (const std::wstring& path : localPaths) {
         if (!IsFileOnDisk(path)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        std::wstring vaultPath = folder->localPath + L"\\" + FileNameOf(path);
-        if (model.FileIdAt(vaultPath) != 0 || model.FolderIdAt(vaultPath) != 0) return kVdxNameAlreadyExists;
-        // A file of that name that the vault does not know stays as it is.
-        if (!SamePath(CanonicalPath(path), CanonicalPath(vaultPath)) && IsOnDisk(vaultPath))
-            return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+        HRESULT hr = CheckNewPath(path, folder->localPath + L"\\" + FileNameOf(path));
+        if (FAILED(hr)) return hr;
     }
+    return S_OK;
+}
+
+HRESULT HostEvents::CheckNewPath(const std::wstring& from, const std::wstring& vaultPath) const {
+    const VaultModel& model = client_.Model();
+    if (model.FileIdAt(vaultPath) != 0 || model.FolderIdAt(vaultPath) != 0) return kVdxNameAlreadyExists;
+    // A file of that name that the vault does not know stays as it is.
+    if (!SamePath(CanonicalPath(from), CanonicalPath(vaultPath)) && IsOnDisk(vaultPath))
+        return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
     return S_OK;
 }
 

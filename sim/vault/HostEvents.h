@@ -16,6 +16,8 @@
 //         add by path (19, 20)           firstId folder id, secondId as for 11 and 12, firstText
 //                                        and secondText the file's path in the vault folder (the
 //                                        lookup path and the full path)
+//         copy of a vault file (19, 20)  the same, but firstText the path of the vault file that
+//                                        is copied, which the before-hook looks up
 //         menu command (1)               a file: firstId file id, secondId and thirdId its folder
 //                                        id, firstText full path, kind 1, fourthId its version;
 //                                        a folder: firstId 0, secondId folder id, firstText its
@@ -24,7 +26,8 @@
 //     refused (E_ABORT). A failure HRESULT of the hook does not refuse it; the result keeps it.
 //  3. The operation runs on the model file by file, stopping at the first failure (the files
 //     done so far stay done). Adding copies a local file into the vault folder first when it
-//     lies elsewhere.
+//     lies elsewhere; copying a vault file writes its latest version into the folder and adds
+//     that as a new file.
 //  4. When the add-in registered the after-hook and some file was done, HandleCommand gets the
 //     records of the files done, as they are now.
 // A menu command calls HandleCommand once when the add-in registered that command id.
@@ -99,6 +102,8 @@ class HostEvents {
     // Files that lie anywhere on disk, added to the vault folder (hooks 11 and 12, or 19 and 20).
     EventResult AddFiles(const std::vector<std::wstring>& localPaths, long folderId);
     EventResult AddFilesByPath(const std::vector<std::wstring>& localPaths, long folderId);
+    // A vault file copied into another vault folder under its name: a new file of one version.
+    EventResult CopyVaultFile(long fileId, long folderId);
     EventResult ChangeState(const std::vector<long>& fileIds, long stateId);
     // E_INVALIDARG without a call when the add-in did not register `cmdId`.
     EventResult RunMenuCommand(long cmdId, const std::vector<long>& fileIds,
@@ -115,6 +120,9 @@ class HostEvents {
     EventResult Add(const std::vector<std::wstring>& localPaths, long folderId, long before, long after);
     HRESULT CheckFiles(const std::vector<long>& fileIds, FileCheck check, long stateId) const;
     HRESULT CheckAdd(const std::vector<std::wstring>& localPaths, long folderId) const;
+    // Whether a file from `from` may become `vaultPath`: no vault file or folder has that path,
+    // and no other file lies there on disk.
+    HRESULT CheckNewPath(const std::wstring& from, const std::wstring& vaultPath) const;
     std::vector<Item> FileItems(const std::vector<long>& fileIds, long stateId) const;
     std::vector<Item> AddItems(const std::vector<std::wstring>& vaultPaths, const std::vector<long>& fileIds,
                                long folderId, long type) const;

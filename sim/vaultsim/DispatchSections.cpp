@@ -5,6 +5,8 @@
 #include "Action.h"
 #include "Cmd.h"
 #include "JumpCommands.h"
+#include "SetCardVarCommand.h"
+#include "ShellCommand.h"
 #include "Output.h"
 #include "ScenarioText.h"
 
@@ -100,6 +102,244 @@ bool JumpTest(const std::wstring& test, ScenarioCommand* command, std::wstring* 
     return true;
 }
 
+// The '|'-separated fields of a command, trimmed.
+std::vector<std::wstring> Fields(const std::wstring& text) {
+    std::vector<std::wstring> fields;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t bar = text.find(L'|', start);
+        fields.push_back(Trim(text.substr(start, bar - start)));
+        if (bar == std::wstring::npos) return fields;
+        start = bar + 1;
+    }
+}
+
+// Splits at the first `separator`: false when it is not there.
+bool SplitAtFirst(const std::wstring& text, const std::wstring& separator, std::wstring* before,
+                  std::wstring* after) {
+    std::size_t at = text.find(separator);
+    if (at == std::wstring::npos) return false;
+    *before = Trim(text.substr(0, at));
+    *after = Trim(text.substr(at + separator.size()));
+    return true;
+}
+
+// "<name> = <text>" with a name.
+bool NamedText(const std::wstring& field, std::wstring* name, std::wstring* text) {
+    return SplitAtFirst(field, L"=", name, text) && !name->empty();
+}
+
+// "<source> -> <target>", both given.
+bool SourceTarget(const std::wstring& text, ScenarioCommand* command) {
+    return SplitAtFirst(text, L"->", &command->source, &command->target) && !command->source.empty() &&
+           !command->target.empty();
+}
+
+// The optional fields after the first `fixed` ones: each must be one that `take` knows.
+template <typename Take>
+bool Options(const std::vector<std::wstring>& fields, std::size_t fixed, Take take) {
+    for (std::size_t i = fixed; i < fields.size(); ++i)
+        if (!take(fields[i])) return false;
+    return true;
+}
+
+// "<word> <rest>" with the word's rest in *rest; false for another word.
+bool Option(const std::wstring& field, const wchar_t* word, std::wstring* rest) {
+    return StartsWithWords(field, word, rest) && !rest->empty();
+}
+
+bool EditBoxForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    return fields.size() == 1 && NamedText(fields[0], &command->variable, &command->prompt);
+}
+
+bool ComboBoxForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    if (!NamedText(fields[0], &command->variable, &command->prompt)) return false;
+    command->choices.assign(fields.begin() + 1, fields.end());
+    return true;
+}
+
+bool YesNoBoxForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    if (fields.size() != 3 || !NamedText(fields[0], &command->variable, &command->prompt)) return false;
+    command->yesValue = fields[1];
+    command->noValue = fields[2];
+    return true;
+}
+
+// The whole text, '|' included: a message has one field.
+bool MessageForm(const std::wstring& text, ScenarioCommand* command) {
+    command->text = text;
+    return true;
+}
+
+bool SendMessageForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    if (fields.size() < 2) return false;
+    command->subject = fields[0];
+    command->text = fields[1];
+    return Options(fields, 2, [&](const std::wstring& field) {
+        std::wstring names;
+        if (Option(field, L"users", &names)) {
+            command->users = ListParts(names);
+        } else if (Option(field, L"groups", &names)) {
+            command->groups = ListParts(names);
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+// A field that is one of `names`: *value its index.
+bool OneOf(const std::wstring& field, std::initializer_list<const wchar_t*> names, unsigned* value) {
+    unsigned index = 0;
+    for (const wchar_t* name : names) {
+        if (SameText(field, name)) {
+            *value = index;
+            return true;
+        }
+        ++index;
+    }
+    return false;
+}
+
+bool RegistryForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    // The value types in the order of their stored numbers.
+    return fields.size() == 2 && NamedText(fields[0], &command->path, &command->value) &&
+           OneOf(fields[1], {L"string", L"binary", L"dword"}, &command->option);
+}
+
+bool WaitForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    command->path = fields[0];
+    return fields.size() == 2 && !command->path.empty() &&
+           OneOf(fields[1], {L"file created", L"file deleted", L"registry value set"}, &command->option);
+}
+
+bool ShellForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    if (fields.size() < 3) return false;
+    command->verb = fields[0];
+    command->path = fields[1];
+    command->parameters = fields[2];
+    return Options(fields, 3, [&](const std::wstring& field) {
+        if (SameText(field, L"wait")) {
+            command->flag = true;
+        } else if (SameText(field, L"command line")) {
+            command->option = CmdShell::ModeCommandLine;
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+bool GenerateFileForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    if (!SourceTarget(fields[0], command)) return false;
+    return Options(fields, 1, [&](const std::wstring& field) {
+        if (Option(field, L"into", &command->variable)) return true;
+        if (SameText(field, L"numbered")) {
+            command->flag = true;
+        } else if (SameText(field, L"append")) {
+            command->append = true;
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+// The whole text is the path.
+bool PathForm(const std::wstring& text, ScenarioCommand* command) {
+    command->path = text;
+    return !text.empty();
+}
+
+bool SourceTargetForm(const std::wstring& text, ScenarioCommand* command) { return SourceTarget(text, command); }
+
+// A path and flags that are one word each.
+bool PathAndFlag(const std::wstring& text, const wchar_t* flagName, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    command->path = fields[0];
+    return !command->path.empty() && Options(fields, 1, [&](const std::wstring& field) {
+               command->flag = SameText(field, flagName);
+               return command->flag;
+           });
+}
+
+bool DeleteFileForm(const std::wstring& text, ScenarioCommand* command) {
+    return PathAndFlag(text, L"from vault", command);
+}
+
+bool GetFileForm(const std::wstring& text, ScenarioCommand* command) {
+    return PathAndFlag(text, L"refresh older", command);
+}
+
+bool CheckInFileForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    command->path = fields[0];
+    return !command->path.empty() && Options(fields, 1, [&](const std::wstring& field) {
+               if (Option(field, L"comment", &command->comment)) return true;
+               command->flag = SameText(field, L"overwrite");
+               return command->flag;
+           });
+}
+
+bool SetCardVariableForm(const std::wstring& text, ScenarioCommand* command) {
+    const std::vector<std::wstring> fields = Fields(text);
+    if (!NamedText(fields[0], &command->variable, &command->value)) return false;
+    command->option = CmdSetCardVar::TargetCurrentDocument;
+    return Options(fields, 1, [&](const std::wstring& field) {
+        std::wstring rest;
+        const bool targetFree = command->option == CmdSetCardVar::TargetCurrentDocument;
+        if (Option(field, L"file", &command->path) && targetFree) {
+            command->option = CmdSetCardVar::TargetFileByPath;
+        } else if (Option(field, L"folder", &command->path) && targetFree) {
+            command->option = CmdSetCardVar::TargetFolderByPath;
+        } else if (Option(field, L"configurations", &rest)) {
+            command->configurations = ListParts(rest);
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+// The commands with fields after "<kind>:", and the form each is written in.
+struct CommandForm {
+    const wchar_t* kind;
+    unsigned type;
+    bool (*read)(const std::wstring& fields, ScenarioCommand* command);
+    const wchar_t* form;
+};
+const CommandForm kCommandForms[] = {
+    {L"edit box", Cmd::TypeEditBox, EditBoxForm, L"<variable> = <prompt>"},
+    {L"combo box", Cmd::TypeComboBox, ComboBoxForm, L"<variable> = <prompt> | <choice> | <choice> ..."},
+    {L"yes no box", Cmd::TypeYesNoBox, YesNoBoxForm, L"<variable> = <prompt> | <yes value> | <no value>"},
+    {L"message", Cmd::TypeOkMsgBox, MessageForm, L"<text>"},
+    {L"send message", Cmd::TypeSendMsg, SendMessageForm,
+     L"<subject> | <text> [| users <name>, ...] [| groups <name>, ...]"},
+    {L"registry", Cmd::TypeRegistry, RegistryForm, L"<key path> = <value> | string, dword or binary"},
+    {L"wait", Cmd::TypeWait, WaitForm, L"<path> | file created, file deleted or registry value set"},
+    {L"shell", Cmd::TypeShell, ShellForm, L"<verb> | <file> | <parameters> [| wait] [| command line]"},
+    {L"generate file", Cmd::TypeGenerateFile, GenerateFileForm,
+     L"<template> -> <output> [| into <variable>] [| numbered] [| append]"},
+    {L"create folder", Cmd::TypeCreateFolder, PathForm, L"<path>"},
+    {L"delete file", Cmd::TypeDeleteFile, DeleteFileForm, L"<path> [| from vault]"},
+    {L"copy file", Cmd::TypeCopyFile, SourceTargetForm, L"<source> -> <target>"},
+    {L"move file", Cmd::TypeMoveFile, SourceTargetForm, L"<source> -> <target>"},
+    {L"move folder", Cmd::TypeMoveFolder, SourceTargetForm, L"<source> -> <target>"},
+    {L"get file", Cmd::TypeGetFile, GetFileForm, L"<path> [| refresh older]"},
+    {L"check out file", Cmd::TypeLockFile, PathForm, L"<path>"},
+    {L"check in file", Cmd::TypeUnlockFile, CheckInFileForm, L"<path> [| comment <text>] [| overwrite]"},
+    {L"set card variable", Cmd::TypeSetCardVar, SetCardVariableForm,
+     L"<variable> = <value> [| file <path> | folder <path>] [| configurations <name>, ...]"},
+};
+
 bool ParseCommand(const std::wstring& value, ScenarioCommand* command, std::wstring* problem) {
     const std::pair<const wchar_t*, unsigned> blocks[] = {
         {L"for all documents", Cmd::TypeAllDocuments},
@@ -137,9 +377,19 @@ bool ParseCommand(const std::wstring& value, ScenarioCommand* command, std::wstr
         command->label = Trim(fields.substr(arrow + 2));
         return JumpTest(Trim(fields.substr(0, arrow)), command, problem);
     }
+    for (const CommandForm& form : kCommandForms) {
+        if (colon == std::wstring::npos || !SameText(kind, form.kind)) continue;
+        command->type = form.type;
+        if (form.read(fields, command)) return true;
+        return Refuse(problem, L"a " + std::wstring(form.kind) + L" command is \"" + form.kind + L": " +
+                                   form.form + L"\", not \"" + value + L"\"");
+    }
+    std::wstring kinds;
+    for (const CommandForm& form : kCommandForms) kinds += std::wstring(L", ") + form.kind + L":";
     *problem = L"unknown command \"" + value +
                L"\" (jump:, label:, cancel:, for all documents, end for all documents, for all "
-               L"configurations, end for all configurations)";
+               L"configurations, end for all configurations" +
+               kinds + L")";
     return false;
 }
 
@@ -279,6 +529,10 @@ bool DispatchSections::ActionKey(const std::wstring& key, const std::wstring& va
         action.state = value;
     } else if (SameText(key, L"path")) {
         action.path = value;
+    } else if (SameText(key, L"run-time variable")) {
+        if (value.empty() || value.find(L'%') != std::wstring::npos)
+            return Refuse(problem, L"run-time variable needs a name without '%'");
+        action.runtimeVariables.push_back(value);
     } else if (SameText(key, L"command")) {
         ScenarioCommand command;
         if (!ParseCommand(value, &command, problem)) return false;
@@ -318,12 +572,43 @@ bool DispatchSections::ActivationLine(const std::wstring& value, std::wstring* p
     return false;
 }
 
+// "choose <entry>", "type <text>", "yes", "no", "cancel wait".
+bool Answer(const std::wstring& text, ScenarioAnswer* answer) {
+    using Kind = ScenarioAnswer::Kind;
+    answer->line = text;
+    std::wstring rest;
+    if (StartsWithWords(text, L"choose", &rest) && !rest.empty()) {
+        answer->kind = Kind::Choice;
+        answer->text = rest;
+    } else if (StartsWithWords(text, L"type", &rest)) {
+        answer->kind = Kind::Text;
+        answer->text = rest;
+    } else if (SameText(text, L"yes") || SameText(text, L"no")) {
+        answer->kind = SameText(text, L"yes") ? Kind::Yes : Kind::No;
+    } else if (SameText(text, L"cancel wait")) {
+        answer->kind = Kind::CancelWait;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool DispatchSections::Event(const std::wstring& text, int line, std::wstring* problem) {
     ScenarioEvent event;
     event.text = text;
     event.line = line;
     std::wstring rest;
     using Kind = ScenarioEvent::Kind;
+    if (StartsWithWords(text, L"answer", &rest)) {
+        if (scenario_.events.empty()) return Refuse(problem, L"an answer belongs to an event above it");
+        ScenarioAnswer answer;
+        if (!Answer(rest, &answer))
+            return Refuse(problem, L"an answer is \"answer choose <entry>\", \"answer type <text>\", "
+                                   L"\"answer yes\", \"answer no\" or \"answer cancel wait\", not \"" +
+                                       text + L"\"");
+        scenario_.events.back().answers.push_back(answer);
+        return true;
+    }
     if (StartsWithWords(text, L"check out", &rest)) {
         event.kind = Kind::CheckOut;
         event.paths = ListParts(rest);
@@ -342,6 +627,12 @@ bool DispatchSections::Event(const std::wstring& text, int line, std::wstring* p
         if (!SplitAtLast(rest, L"to", &event.source, &event.folder) || event.source.empty() ||
             event.source.find_first_of(L"\\/") != std::wstring::npos)
             return Refuse(problem, L"an add is \"add <name in files\\> to <folder>\"");
+    } else if (StartsWithWords(text, L"copy", &rest)) {
+        event.kind = Kind::Copy;
+        std::wstring file;
+        if (!SplitAtLast(rest, L"to", &file, &event.folder) || file.empty())
+            return Refuse(problem, L"a copy is \"copy <file> to <folder>\"");
+        event.paths = {file};
     } else if (StartsWithWords(text, L"change state", &rest)) {
         event.kind = Kind::ChangeState;
         std::wstring files;
@@ -363,7 +654,8 @@ bool DispatchSections::Event(const std::wstring& text, int line, std::wstring* p
         }
     } else {
         *problem =
-            L"unknown event \"" + text + L"\" (check out, check in, undo check out, add, change state, menu)";
+            L"unknown event \"" + text +
+            L"\" (check out, check in, undo check out, add, copy, change state, menu, answer)";
         return false;
     }
     for (std::wstring& path : event.paths) {
@@ -401,7 +693,7 @@ bool DispatchSections::Finish(int* line, std::wstring* problem) {
             return false;
         }
     }
-    for (const ScenarioAction& action : scenario_.actions) {
+    for (ScenarioAction& action : scenario_.actions) {
         *line = action.line;
         if (!FinishAction(action, problem)) return false;
     }
@@ -413,7 +705,7 @@ bool DispatchSections::Finish(int* line, std::wstring* problem) {
     return true;
 }
 
-bool DispatchSections::FinishAction(const ScenarioAction& action, std::wstring* problem) const {
+bool DispatchSections::FinishAction(ScenarioAction& action, std::wstring* problem) const {
     if (action.activation == 0)
         return Refuse(problem, L"action " + action.name + L" has neither a menu nor an \"on\" event");
     if ((action.activation & Action::ActivationStateChange) && !IsState(action.state))
@@ -423,6 +715,16 @@ bool DispatchSections::FinishAction(const ScenarioAction& action, std::wstring* 
                                    action.state + L"\")");
     if (!(action.activation & Action::ActivationStateChange) && !action.state.empty())
         return Refuse(problem, L"action " + action.name + L" has a state but no \"on = ... state change\"");
+    // The administration takes a card variable's type from the vault, as the run does.
+    for (ScenarioCommand& command : action.commands) {
+        if (command.type != Cmd::TypeSetCardVar) continue;
+        auto variable = std::find_if(scenario_.variables.begin(), scenario_.variables.end(),
+                                     [&](const ScenarioVariable& v) { return v.name == command.variable; });
+        if (variable == scenario_.variables.end())
+            return Refuse(problem, L"action " + action.name + L" sets the card variable " + command.variable +
+                                       L", which [variables] does not name");
+        command.variableType = variable->type;
+    }
     return true;
 }
 
@@ -450,6 +752,12 @@ bool DispatchSections::FinishEvent(ScenarioEvent& event, std::vector<std::wstrin
         HRESULT hr = ReadWholeFile(folder_ + L"\\" + relative, &event.content);
         if (FAILED(hr)) return Refuse(problem, L"cannot read " + relative + L": " + HresultText(hr));
         addedFiles.push_back(folder + L"\\" + event.source);
+    }
+    if (event.kind == Kind::Copy) {
+        std::wstring folder = NormalVaultPath(event.folder);
+        if (!IsFolder(folder)) return Refuse(problem, L"folder " + event.folder + L" is not in the vault");
+        event.folder = folder;
+        addedFiles.push_back(folder + L"\\" + VaultName(event.paths[0]));
     }
     if (event.kind == Kind::ChangeState && !IsState(event.state))
         return Refuse(problem, L"state " + event.state + L" is not a state of any [workflow]");

@@ -36,7 +36,7 @@ class DispatchSections {
     bool ActivationLine(const std::wstring& value, std::wstring* problem);
     bool Event(const std::wstring& text, int line, std::wstring* problem);
 
-    bool FinishAction(const ScenarioAction& action, std::wstring* problem) const;
+    bool FinishAction(ScenarioAction& action, std::wstring* problem) const;
     bool FinishEvent(ScenarioEvent& event, std::vector<std::wstring>& addedFiles,
                      std::wstring* problem) const;
     bool IsState(const std::wstring& name) const;

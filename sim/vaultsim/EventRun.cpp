@@ -8,8 +8,8 @@
 #include "ClientWindow.h"
 #include "Handles.h"
 #include "HostEvents.h"
-#include "MessageBoxAnswers.h"
 #include "Output.h"
+#include "PromptAnswers.h"
 #include "ScenarioText.h"
 #include "ScenarioVault.h"
 #include "VaultSim.h"
@@ -49,6 +49,10 @@ const wchar_t* HookName(long type) {
             return L"before add";
         case standin::kHookAfterAdd:
             return L"after add";
+        case standin::kHookBeforeAddByPath:
+            return L"before add by path";
+        case standin::kHookAfterAddByPath:
+            return L"after add by path";
         default:
             return L"hook";
     }
@@ -95,6 +99,8 @@ standin::EventResult EventRunner::Happen(const ScenarioEvent& event) {
             return host.ChangeState(FileIds(event.paths), Model().StateIdByName(event.state));
         case Kind::Add:
             return Add(event);
+        case Kind::Copy:
+            return host.CopyVaultFile(FileId(event.paths[0]), FolderId(event.folder));
         case Kind::Menu:
             return Menu(event);
     }
@@ -140,6 +146,7 @@ standin::EventResult EventRunner::Menu(const ScenarioEvent& event) {
 
 std::vector<std::wstring> EventRunner::FilesOf(const ScenarioEvent& event) const {
     if (event.kind == Kind::Add) return {event.folder + L"\\" + event.source};
+    if (event.kind == Kind::Copy) return {event.folder + L"\\" + VaultName(event.paths[0])};
     std::vector<std::wstring> files;
     for (const std::wstring& path : event.paths)
         if (FileId(path)) files.push_back(path);
@@ -196,14 +203,37 @@ void PrintOutcome(const standin::EventResult& result) {
     }
 }
 
-void PrintMessageBox(const std::wstring& caption, const std::wstring& text, int button) {
+std::wstring OneLine(const std::wstring& text) {
     std::wstring oneLine;
     for (wchar_t c : text) {
         if (c == L'\r') continue;
         oneLine += c == L'\n' ? L' ' : c;
     }
-    Say(L"  message box \"%ls\": %ls (answered %ls)\n", caption.c_str(), oneLine.c_str(),
-        ButtonName(button).c_str());
+    return oneLine;
+}
+
+// "  message box "Dispatch": Checked in for: Correction (answered OK)", "  choice "Why?":
+// Correction", "  text "Name?": typed "Pin"", "  wait "Waiting for ...": Cancel"; an answer
+// that is not the scenario's says so.
+void PrintPrompt(const SeenPrompt& prompt) {
+    const std::wstring text = OneLine(prompt.text);
+    const wchar_t* unanswered = prompt.scenarioAnswer ? L"" : L" (no answer in the scenario)";
+    switch (prompt.kind) {
+        case SeenPrompt::Kind::MessageBox:
+            Say(L"  message box \"%ls\": %ls (answered %ls)\n", prompt.caption.c_str(), text.c_str(),
+                prompt.answer.c_str());
+            break;
+        case SeenPrompt::Kind::Choice:
+            Say(L"  choice \"%ls\": %ls%ls\n", text.c_str(), prompt.answer.c_str(), unanswered);
+            break;
+        case SeenPrompt::Kind::Text:
+            Say(L"  text \"%ls\": typed \"%ls\"%ls\n", text.c_str(), prompt.answer.c_str(), unanswered);
+            break;
+        case SeenPrompt::Kind::Wait:
+            Say(L"  wait \"%ls\": %ls\n", text.c_str(),
+                prompt.scenarioAnswer ? L"Cancel" : L"ended (no answer in the scenario)");
+            break;
+    }
 }
 
 int CreateDispatchAddIn(const Options& options, const std::wstring& dll, Client& client, IVdxAddIn5** addIn) {
@@ -256,7 +286,7 @@ int RunEvents(const Options& options, const Scenario& scenario, const std::wstri
         return Fail(kSetupFailed, L"cannot create the folder %ls", incoming.c_str());
     ClientWindow window;
     if (!window.Handle()) return WindowMissing();
-    MessageBoxAnswers answers(PrintMessageBox);
+    PromptAnswers answers(PrintPrompt);
     if (!answers.Active()) return Fail(kSetupFailed, L"cannot watch for message boxes");
 
     ComPtr<IVdxAddIn5> addIn;
@@ -269,7 +299,11 @@ int RunEvents(const Options& options, const Scenario& scenario, const std::wstri
         Say(L"Event %lu (line %d): %ls\n", static_cast<unsigned long>(i + 1), event.line, event.text.c_str());
         fflush(stdout);
         client.standIn.Log().Clear();
-        PrintOutcome(runner.Happen(event));
+        answers.Expect(event.answers);
+        const standin::EventResult outcome = runner.Happen(event);
+        for (const ScenarioAnswer& answer : answers.Left())
+            Say(L"  answer not used: %ls\n", answer.line.c_str());
+        PrintOutcome(outcome);
         runner.PrintFilesAskedAbout();
         for (const std::wstring& file : runner.FilesOf(event)) runner.PrintFile(file);
     }

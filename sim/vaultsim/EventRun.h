@@ -6,8 +6,9 @@
 //  3. each event in turn happens in the vault as the client makes it happen (the stand-in's host
 //     events: the before-hook the add-in registered, the operation unless the add-in refused it,
 //     the after-hook): "Event 2 (line 41): check out Projects\Hinge.fhdprt", then each hook
-//     called with the cancel and refresh the add-in answered, any message box the add-in showed
-//     (answered with its default button, MessageBoxAnswers.h), whether the add-in refused the
+//     called with the cancel and refresh the add-in answered, each message box and run-time
+//     prompt the add-in showed with its answer (the event's answers in order, else the default
+//     button, PromptAnswers.h), the answers no prompt took, whether the add-in refused the
 //     event, and each file of the event afterwards: who has it checked out, its state and its
 //     version.
 // A refused event, or one the vault does not allow, is a result, not a failure: once the add-in

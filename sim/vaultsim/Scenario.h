@@ -74,21 +74,55 @@
  *                                          the first three); one line each
  *     state = Released                     a state change's new state (needed with state change)
  *     path = %\Projects\%                  the path condition of its events, '%' any run of text
+ *     run-time variable = Reason           a run-time variable of the action (%Reason%), which
+ *                                          the prompts fill; one line each
  *     command = jump: <first> = <second> -> <label>
- *                                          the commands in order. A jump tests = != > >= (with
- *                                          "no case" at the end of the test to ignore case),
- *                                          "<path> exists as file", "<path> exists in vault", or
- *                                          is "always"; then: label: <name>, cancel: TRUE|FALSE,
- *                                          for all documents, end for all documents, for all
- *                                          configurations, end for all configurations
+ *                                          the commands in order, one line each (below)
+ *
+ * The commands of an action. Fields are separated by '|' (so no field holds one), the optional
+ * ones at the end in any order; blanks around fields are dropped.
+ *     jump: <test> -> <label>              the test is "<first> = | != | > | >= <second>" (with
+ *                                          "no case" at its end to ignore case), "<path> exists
+ *                                          as file", "<path> exists in vault" or "always"
+ *     label: <name>
+ *     cancel: TRUE | FALSE
+ *     for all documents, end for all documents, for all configurations, end for all configurations
+ *     edit box: <variable> = <prompt>
+ *     combo box: <variable> = <prompt> | <choice> | <choice> ...
+ *     yes no box: <variable> = <prompt> | <yes value> | <no value>
+ *     message: <text>                      an OK message box
+ *     send message: <subject> | <text> | users <name>, <name> | groups <name>, <name>
+ *     registry: <key path> = <value> | string   or dword or binary: the value's type
+ *     wait: <path or key path> | file created   or file deleted or registry value set
+ *     shell: <verb> | <file> | <parameters> [| wait] [| command line]
+ *     generate file: <template> -> <output> [| into <variable>] [| numbered] [| append]
+ *     create folder: <path>
+ *     delete file: <path> [| from vault]
+ *     copy file: <source> -> <target>
+ *     move file: <source> -> <target>
+ *     move folder: <source> -> <target>
+ *     get file: <path> [| refresh older]   also over an older local copy
+ *     check out file: <path>
+ *     check in file: <path> [| comment <text>] [| overwrite]
+ *     set card variable: <variable> = <value> [| file <path> | folder <path>]
+ *                         [| configurations <name>, <name>]
+ *                                          on the current document unless a file or a folder is
+ *                                          named; the variable's type is its type in [variables]
  *
  *     [events]                             in order; files and folders are vault paths, several
  *     check out <file>, <file>             separated by ", "
  *     check in <file>, <file> comment <text>   the comment is optional
  *     undo check out <file>
  *     add <name in files\> to <folder>     the file of files\ copied into the folder, then added
+ *     copy <file> to <folder>              a vault file copied into another folder of the vault
  *     change state <file> to <state>
  *     menu <menu text or command id> on <file or folder>, ...
+ *     answer choose <entry>                the answers to the run-time prompts of the event above,
+ *     answer type <text>                   in the order the prompts come: the entry of a choice
+ *     answer yes                           list, the text typed into an edit box, Yes or No of a
+ *     answer no                            yes-no box, Cancel of a wait window. A prompt whose
+ *     answer cancel wait                   answer is not next gets its default button (a wait
+ *                                          window none: it waits for its condition)
  *
  * A file section's "state = <name>" puts its latest version into that state of a [workflow].
  *
@@ -174,11 +208,29 @@ struct ScenarioSerial {
 // One command of an action, by the type ids of the add-in's command record.
 struct ScenarioCommand {
     unsigned type = 0;
-    std::wstring text;  // a label's name, a cancel's TRUE or FALSE
+    std::wstring text;  // a label's name, a cancel's TRUE or FALSE, a message's text
     // A jump's test and target.
     unsigned jumpOperator = 0;
     std::wstring first, second, label;
     bool noCase = false;
+    // The fields of the other commands, named as their setters name them; each uses its own.
+    std::wstring variable;    // the prompts, generate file's result, set card variable's variable
+    std::wstring prompt;      // the prompts
+    std::vector<std::wstring> choices;  // combo box
+    std::wstring yesValue, noValue;     // yes no box
+    std::wstring value;       // registry, set card variable
+    std::wstring path;        // the one path of a command; registry and wait: the key path or path
+    std::wstring source, target;        // copy, move, generate file (template and output)
+    std::wstring verb, parameters;      // shell (path: its file)
+    std::wstring comment;     // check in file
+    std::wstring subject;     // send message (text: its message)
+    std::vector<std::wstring> users, groups;  // send message
+    std::vector<std::wstring> configurations;  // set card variable; empty: every configuration
+    unsigned option = 0;      // registry value type, wait condition, shell mode, card target
+    bool flag = false;        // delete from vault, shell wait, generate numbered, check-in
+                              // overwrite, get refresh older
+    bool append = false;      // generate file
+    long variableType = 0;    // set card variable: the type of its [variables] entry
 };
 
 struct ScenarioAction {
@@ -190,22 +242,31 @@ struct ScenarioAction {
     bool lockAfter = false, stateAfter = false, addAfter = false;
     std::wstring state;  // a state change's new state
     std::wstring path;   // every event's path condition
+    std::vector<std::wstring> runtimeVariables;
     std::vector<ScenarioCommand> commands;
     int line = 0;  // of its section
 };
 
+// A scenario's answer to a run-time prompt.
+struct ScenarioAnswer {
+    enum class Kind { Choice, Text, Yes, No, CancelWait } kind = Kind::Choice;
+    std::wstring text;  // the entry chosen, the text typed
+    std::wstring line;  // as written, after "answer "
+};
+
 struct ScenarioEvent {
-    enum class Kind { CheckOut, CheckIn, UndoCheckOut, Add, ChangeState, Menu } kind = Kind::CheckOut;
+    enum class Kind { CheckOut, CheckIn, UndoCheckOut, Add, Copy, ChangeState, Menu } kind = Kind::CheckOut;
     std::wstring text;  // the line as written
     int line = 0;
-    std::vector<std::wstring> paths;  // the vault paths of the files or menu items
+    std::vector<std::wstring> paths;  // the vault paths of the files or menu items; copy: its file
     std::wstring comment;             // check in
     std::wstring source;              // add: the name in files\ ...
     std::string content;              //      and its bytes
-    std::wstring folder;              //      and the vault folder it goes to
+    std::wstring folder;              //      and the vault folder it goes to (copy: likewise)
     std::wstring state;               // change state
     std::wstring menu;                // menu: the menu text, or empty with commandId
     long commandId = 0;
+    std::vector<ScenarioAnswer> answers;  // to its run-time prompts, in order
 };
 
 struct Scenario {
