@@ -117,6 +117,7 @@ class HostEventsTest : public ::testing::Test {
         client = std::make_unique<StandIn>(root);
         registrations = std::make_shared<CmdMgrState>();
         parts = Model().AddFolder(VaultModel::kRootFolderId, L"Parts");
+        archive = Model().AddFolder(VaultModel::kRootFolderId, L"Archive");
         bracket = Model().AddFile(parts, L"Bracket.prt", 2, "bracket");
         plate = Model().AddFile(parts, L"Plate.prt", 1, "plate");
         const long release = Model().AddWorkflow(L"Release");
@@ -157,7 +158,7 @@ class HostEventsTest : public ::testing::Test {
     std::shared_ptr<CmdMgrState> registrations;
     ComPtr<IVdxAddIn5> addInObject;
     FakeAddIn* addIn = nullptr;
-    long parts = 0, bracket = 0, plate = 0, work = 0, released = 0;
+    long parts = 0, archive = 0, bracket = 0, plate = 0, work = 0, released = 0;
 };
 
 TempFolder* HostEventsTest::clientBase = nullptr;
@@ -229,6 +230,11 @@ TEST_F(HostEventsTest, ACancellingBeforeHookRefusesTheWholeOperation) {
         {L"add by path", kHookBeforeAddByPath, [] {},
          [&](HostEvents& e) { return e.AddFilesByPath({outside}, parts); },
          [&] { return std::to_wstring(Model().FileIds(parts).size()); }},
+        {L"copy", kHookBeforeAddByPath, [] {}, [&](HostEvents& e) { return e.CopyVaultFile(bracket, archive); },
+         [&] {
+             return std::to_wstring(Model().FileIds(archive).size()) + L"|" +
+                    std::to_wstring(std::filesystem::exists(root + L"\\Archive\\Bracket.prt"));
+         }},
     };
     int fresh = 0;
     for (const Case& c : cases) {
@@ -326,6 +332,43 @@ TEST_F(HostEventsTest, AddsCopyTheFileInAndTellTheFolderFirstAndTheNewFileSecond
     }
 }
 
+// The before-hook's first text is the vault file copied, so that the add-in finds it there; the
+// copy is the second text, made between the hooks with the latest version's content.
+TEST_F(HostEventsTest, CopyOfAVaultFileNamesTheCopiedFileFirstAndTheCopySecond) {
+    Model().CheckOutFile(bracket, Model().UserName(), Model().ComputerName());
+    WriteText(PathOf(bracket), "edited, not checked in");
+    const std::wstring copy = root + L"\\Archive\\Bracket.prt";
+    HostEvents events = Events({kHookBeforeAddByPath, kHookAfterAddByPath});
+    addIn->observe = [this](const CmdDataItem& item) {
+        return std::to_wstring(Model().FileIds(item.firstId).size());
+    };
+
+    EventResult result = events.CopyVaultFile(bracket, archive);
+
+    EXPECT_EQ(S_OK, result.result) << EventSummary(result);
+    EXPECT_EQ((std::vector<long>{kHookBeforeAddByPath, kHookAfterAddByPath}), TypesOf(result));
+    ASSERT_EQ(1u, result.fileIds.size());
+    const long copied = result.fileIds[0];
+    EXPECT_EQ(copied, Model().FileIdAt(copy));
+    EXPECT_EQ(1, Model().LatestVersion(copied));
+    EXPECT_EQ(std::optional<std::string>("bracket"), Model().VersionContent(copied, 1))
+        << "the latest version, not the local edit";
+    std::ifstream in(std::filesystem::path(copy), std::ios::binary);
+    EXPECT_EQ("bracket", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    EXPECT_EQ(bracket, Model().FileIdAt(PathOf(bracket))) << "the copied file stays";
+    ASSERT_EQ(2u, addIn->seen.size());
+    for (const SeenCall& call : addIn->seen) {
+        ASSERT_EQ(1u, call.items.size()) << "hook " << call.type;
+        EXPECT_EQ(archive, call.items[0].firstId) << "hook " << call.type;
+        EXPECT_EQ(PathOf(bracket), call.firstTexts[0]) << "hook " << call.type;
+        EXPECT_EQ(copy, call.secondTexts[0]) << "hook " << call.type;
+    }
+    EXPECT_EQ(0, addIn->seen[0].items[0].secondId) << "no copy before the hook";
+    EXPECT_EQ(copied, addIn->seen[1].items[0].secondId);
+    EXPECT_EQ(L"0", addIn->seen[0].states[0]) << "before: the folder is empty";
+    EXPECT_EQ(L"1", addIn->seen[1].states[0]) << "after: it holds the copy";
+}
+
 TEST_F(HostEventsTest, OperationsTheClientWouldNotOfferCallNoHook) {
     Model().CheckOutFile(plate, L"Mia", L"OTHERPC");
     const std::wstring missing = temp.path() + L"\\Missing.prt";
@@ -358,10 +401,14 @@ TEST_F(HostEventsTest, OperationsTheClientWouldNotOfferCallNoHook) {
         {L"add of a missing file", [&](HostEvents& e) { return e.AddFiles({missing}, parts); },
          HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
         {L"add to an unknown folder", [&](HostEvents& e) { return e.AddFiles({taken}, 99); }, kNotFound},
+        {L"copy into the file's own folder", [&](HostEvents& e) { return e.CopyVaultFile(bracket, parts); },
+         kVdxNameAlreadyExists},
+        {L"copy of an unknown file", [&](HostEvents& e) { return e.CopyVaultFile(99, archive); }, kNotFound},
+        {L"copy to an unknown folder", [&](HostEvents& e) { return e.CopyVaultFile(bracket, 99); }, kNotFound},
         {L"an unregistered menu command",
          [&](HostEvents& e) { return e.RunMenuCommand(999, {bracket}, {}, parts); }, E_INVALIDARG},
     };
-    HostEvents events = Events({3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {102});
+    HostEvents events = Events({3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20}, {102});
     for (const Case& c : cases) {
         EventResult result = c.run(events);
         EXPECT_EQ(c.result, result.result) << c.what << ": " << EventSummary(result);

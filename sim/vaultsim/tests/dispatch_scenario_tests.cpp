@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "Action.h"
@@ -12,8 +13,17 @@
 #include "Archive.h"
 #include "Cmd.h"
 #include "DispatchActions.h"
+#include "FileCommands.h"
+#include "GenerateFileCommand.h"
 #include "HexStringFile.h"
 #include "JumpCommands.h"
+#include "MessageCommands.h"
+#include "PromptCommands.h"
+#include "RegistryCommand.h"
+#include "SetCardVarCommand.h"
+#include "ShellCommand.h"
+#include "VaultFileCommands.h"
+#include "WaitCommand.h"
 #include "ProgramRun.h"
 #include "Scenario.h"
 #include "ScenarioVault.h"
@@ -27,6 +37,64 @@ using vaultsim_test::Narrow;
 using Kind = ScenarioEvent::Kind;
 
 std::wstring DispatchSample() { return BesideThisProgram(L"sample-dispatch"); }
+
+std::wstring Joined(const std::vector<CString>& texts) {
+    std::wstring joined;
+    for (const CString& text : texts) joined += (joined.empty() ? L"" : L",") + std::wstring(text);
+    return joined;
+}
+
+// Every stored field of a command through its class's getters, "name=value" separated by "; ",
+// for the types whose fields are more than their list text.
+std::wstring Fields(const Cmd& command) {
+    auto field = [](const wchar_t* name, const CString& value) {
+        return std::wstring(name) + L"=" + std::wstring(value) + L"; ";
+    };
+    auto number = [&](const wchar_t* name, unsigned value) { return field(name, std::to_wstring(value).c_str()); };
+    const Cmd* c = &command;
+    if (auto* edit = dynamic_cast<const CmdEditBox*>(c))
+        return field(L"variable", edit->GetVariableName()) + field(L"prompt", edit->GetPrompt());
+    if (auto* combo = dynamic_cast<const CmdComboBox*>(c))
+        return field(L"variable", combo->GetVariableName()) + field(L"prompt", combo->GetPrompt()) +
+               field(L"choices", Joined(combo->GetChoices()).c_str());
+    if (auto* yesNo = dynamic_cast<const CmdYesNoBox*>(c))
+        return field(L"variable", yesNo->GetVariableName()) + field(L"prompt", yesNo->GetPrompt()) +
+               field(L"yes", yesNo->GetYesValue()) + field(L"no", yesNo->GetNoValue());
+    if (auto* message = dynamic_cast<const CmdOkMsgBox*>(c)) return field(L"message", message->GetMessageText());
+    if (auto* send = dynamic_cast<const CmdSendMsg*>(c))
+        return field(L"users", Joined(send->GetUsers()).c_str()) +
+               field(L"groups", Joined(send->GetGroups()).c_str()) + field(L"subject", send->GetSubject()) +
+               field(L"message", send->GetMessageText());
+    if (auto* registry = dynamic_cast<const CmdRegistry*>(c))
+        return field(L"key", registry->GetKeyPath()) + field(L"value", registry->GetValue()) +
+               number(L"type", registry->GetValueType());
+    if (auto* wait = dynamic_cast<const CmdWait*>(c))
+        return field(L"target", wait->GetTarget()) + number(L"condition", wait->GetCondition());
+    if (auto* shell = dynamic_cast<const CmdShell*>(c))
+        return field(L"verb", shell->GetVerb()) + field(L"file", shell->GetFile()) +
+               field(L"parameters", shell->GetParameters()) + number(L"wait", shell->GetWait()) +
+               number(L"mode", shell->GetMode());
+    if (auto* generate = dynamic_cast<const CmdGenerateFile*>(c))
+        return field(L"template", generate->GetTemplatePath()) + field(L"output", generate->GetOutputPath()) +
+               field(L"result", generate->GetResultVariable()) + number(L"counter", generate->GetUseCounter()) +
+               number(L"append", generate->GetAppend());
+    if (auto* remove = dynamic_cast<const CmdDeleteFile*>(c))
+        return field(L"path", remove->GetPath()) + number(L"vault", remove->GetFromVault());
+    if (auto* get = dynamic_cast<const CmdGetFile*>(c))
+        return field(L"path", get->GetPath()) + number(L"older", get->GetRefreshOlder());
+    if (auto* checkIn = dynamic_cast<const CmdUnlockFile*>(c))
+        return field(L"file", checkIn->GetFile()) + field(L"comment", checkIn->GetComment()) +
+               number(L"overwrite", checkIn->GetOverwrite());
+    if (auto* path = dynamic_cast<const PathCmd*>(c)) return field(L"path", path->GetPath());
+    if (auto* paths = dynamic_cast<const SourceTargetCmd*>(c))
+        return field(L"source", paths->GetSource()) + field(L"target", paths->GetTarget());
+    if (auto* card = dynamic_cast<const CmdSetCardVar*>(c))
+        return number(L"target", card->GetTarget()) + field(L"file", card->GetFilePath()) +
+               field(L"folder", card->GetFolderPath()) + field(L"value", card->GetValue()) +
+               field(L"variable", card->GetVariableName()) + number(L"type", card->GetVariableType()) +
+               field(L"configurations", Joined(card->GetConfigurations()).c_str());
+    return L"";
+}
 
 // A scenario folder of one ini text, with files\Bracket.fhdprt beside it.
 struct ScenarioFolder {
@@ -53,7 +121,7 @@ TEST(DispatchScenario, ReadsTheSample) {
     ASSERT_EQ(2u, scenario.files.size());
     EXPECT_EQ(L"Released", scenario.files[0].workflowState);
 
-    ASSERT_EQ(2u, scenario.actions.size());
+    ASSERT_EQ(3u, scenario.actions.size());
     const ScenarioAction& refuse = scenario.actions[0];
     EXPECT_EQ(L"Refuse check-out of released files", refuse.name);
     EXPECT_EQ(static_cast<unsigned>(Action::ActivationCheckOut), refuse.activation);
@@ -75,6 +143,15 @@ TEST(DispatchScenario, ReadsTheSample) {
     ASSERT_EQ(4u, check.commands.size());
     EXPECT_EQ(static_cast<unsigned>(Cmd::TypeAllDocuments), check.commands[0].type);
     EXPECT_EQ(static_cast<unsigned>(Cmd::TypeEndAllDocuments), check.commands[3].type);
+    const ScenarioAction& reason = scenario.actions[2];
+    EXPECT_EQ(Action::LockKindCheckIn, reason.lockKind);
+    EXPECT_FALSE(reason.lockAfter);
+    EXPECT_EQ(std::vector<std::wstring>{L"Reason"}, reason.runtimeVariables);
+    ASSERT_EQ(3u, reason.commands.size());
+    EXPECT_EQ(static_cast<unsigned>(Cmd::TypeComboBox), reason.commands[0].type);
+    EXPECT_EQ((std::vector<std::wstring>{L"Design change", L"Correction", L"Release"}), reason.commands[0].choices);
+    EXPECT_EQ(static_cast<unsigned>(Cmd::TypeOkMsgBox), reason.commands[1].type);
+    EXPECT_EQ(static_cast<unsigned>(Cmd::TypeRegistry), reason.commands[2].type);
 
     ASSERT_EQ(6u, scenario.events.size());
     const struct {
@@ -93,6 +170,9 @@ TEST(DispatchScenario, ReadsTheSample) {
         EXPECT_EQ(expected[i].paths, scenario.events[i].paths) << "event " << i + 1;
     }
     EXPECT_EQ(L"Hinge pin thicker", scenario.events[2].comment);
+    ASSERT_EQ(1u, scenario.events[2].answers.size());
+    EXPECT_EQ(ScenarioAnswer::Kind::Choice, scenario.events[2].answers[0].kind);
+    EXPECT_EQ(L"Design change", scenario.events[2].answers[0].text);
     EXPECT_EQ(L"Released", scenario.events[3].state);
     EXPECT_EQ(L"Latch.fhdprt", scenario.events[4].source);
     EXPECT_EQ(L"Projects", scenario.events[4].folder);
@@ -162,6 +242,134 @@ TEST(DispatchScenario, ReadsEveryFormOfCommandAndEvent) {
     EXPECT_TRUE(scenario.events[4].paths.empty());
 }
 
+// Each line made into the add-in's command, read back through the command class's getters.
+TEST(DispatchScenario, EveryCommandTypeHasALineWithAllItsFields) {
+    const struct {
+        unsigned type;
+        const char* line;
+        const wchar_t* fields;  // Fields(); empty: the list text is the command's only setting
+        const wchar_t* listText;
+    } cases[] = {
+        {Cmd::TypeEditBox, "edit box: Name = Your name, please?", L"variable=Name; prompt=Your name, please?; ",
+         L"Name"},
+        {Cmd::TypeLabel, "label: here", L"", L"here"},
+        {Cmd::TypeOkMsgBox, "message: a | b = c", L"message=a | b = c; ", L"a | b = c"},
+        {Cmd::TypeAllDocuments, "for all documents", L"", L"Block START"},
+        {Cmd::TypeEndAllDocuments, "end for all documents", L"", nullptr},
+        {Cmd::TypeComboBox, "combo box: Kind = Which? | Part | Drawing",
+         L"variable=Kind; prompt=Which?; choices=Part,Drawing; ", L"Kind = Part | Drawing | "},
+        {Cmd::TypeYesNoBox, "yes no box: Sure = Really? | sure | not sure",
+         L"variable=Sure; prompt=Really?; yes=sure; no=not sure; ", L"Sure = sure || not sure"},
+        {Cmd::TypeJump, "jump: %A% = 1 -> l", L"", L"IF %A% = 1 THEN GOTO l"},
+        {Cmd::TypeRegistry, "registry: HKEY_CURRENT_USER\\Software\\X\\Count = 7 | dword",
+         L"key=HKEY_CURRENT_USER\\Software\\X\\Count; value=7; type=2; ", nullptr},
+        {Cmd::TypeWait, "wait: C:\\In\\go.txt | file deleted", L"target=C:\\In\\go.txt; condition=1; ", nullptr},
+        {Cmd::TypeDeleteFile, "delete file: %P% | from vault", L"path=%P%; vault=1; ", L"DELETE %P% FROM_VAULT"},
+        {Cmd::TypeShell, "shell: open | C:\\Tools\\x.exe | -q %P% | wait | command line",
+         L"verb=open; file=C:\\Tools\\x.exe; parameters=-q %P%; wait=1; mode=1; ",
+         L"open C:\\Tools\\x.exe -q %P%"},
+        {Cmd::TypeGenerateFile, "generate file: T.txt -> O.txt | into Out | numbered | append",
+         L"template=T.txt; output=O.txt; result=Out; counter=1; append=1; ", L"T.txt -> O.txt"},
+        {Cmd::TypeCreateFolder, "create folder: %R%\\New", L"path=%R%\\New; ", L"%R%\\New"},
+        {Cmd::TypeMoveFolder, "move folder: C:\\A -> C:\\B", L"source=C:\\A; target=C:\\B; ", L"C:\\A -> C:\\B"},
+        {Cmd::TypeMoveFile, "move file: a.txt -> b.txt", L"source=a.txt; target=b.txt; ", L"a.txt -> b.txt"},
+        {Cmd::TypeLockFile, "check out file: %P%", L"path=%P%; ", L"%P%"},
+        {Cmd::TypeUnlockFile, "check in file: %P% | overwrite | comment done right",
+         L"file=%P%; comment=done right; overwrite=1; ", L"%P%"},
+        {Cmd::TypeCopyFile, "copy file: a.txt -> %R%\\Shop", L"source=a.txt; target=%R%\\Shop; ",
+         L"a.txt => %R%\\Shop"},
+        {Cmd::TypeAllConfigs, "for all configurations", L"", nullptr},
+        {Cmd::TypeEndAllConfigs, "end for all configurations", L"", nullptr},
+        {Cmd::TypeCancel, "cancel: FALSE", L"", L"FALSE"},
+        {Cmd::TypeGetFile, "get file: %P% | refresh older", L"path=%P%; older=1; ", L"%P%"},
+        {Cmd::TypeSendMsg, "send message: Released | %P% is out | groups Shop, QA | users Anna",
+         L"users=Anna; groups=Shop,QA; subject=Released; message=%P% is out; ", L"Released%P% is out"},
+        {Cmd::TypeSetCardVar, "set card variable: Number = %S% | file %P% | configurations Large, Small",
+         L"target=1; file=%P%; folder=; value=%S%; variable=Number; type=2; configurations=Large,Small; ",
+         nullptr},
+    };
+    std::string ini = "[variables]\nNumber = integer\n[action All]\nmenu = All\n";
+    for (const auto& c : cases) ini += std::string("command = ") + c.line + "\n";
+    ScenarioFolder folder(ini);
+    Scenario scenario;
+    std::wstring error;
+    ASSERT_TRUE(LoadScenario(folder.folder.path(), &scenario, &error)) << Narrow(error);
+    standin::TempFolder root;
+    standin::VaultModel model(root.path());
+    ActionList actions;
+    BuildActions(scenario, model, &actions);
+    ASSERT_EQ(1u, actions.size());
+    ASSERT_EQ(std::size(cases), actions.front()->Commands().size());
+
+    std::set<unsigned> types;
+    auto command = actions.front()->Commands().begin();
+    for (const auto& c : cases) {
+        const Cmd& made = **command++;
+        types.insert(made.GetType());
+        EXPECT_EQ(c.type, made.GetType()) << c.line;
+        EXPECT_EQ(c.fields, Fields(made)) << c.line;
+        if (c.listText) {
+            EXPECT_EQ(c.listText, std::wstring(made.GetText())) << c.line;
+        }
+    }
+    EXPECT_EQ(Cmd::kLastType, types.size()) << "every stored type 1 to 25 has a line";
+
+    // The forms that differ from the first ones only in an option.
+    ScenarioFolder others(
+        "[variables]\nDone = yes/no\n[action Others]\nmenu = Others\n"
+        "command = registry: HKEY_CURRENT_USER\\X\\V = x | string\n"
+        "command = wait: HKEY_CURRENT_USER\\X\\V | registry value set\n"
+        "command = shell: print | a.txt | \n"
+        "command = set card variable: Done = yes | folder %F%\n"
+        "command = set card variable: Done = no\n");
+    ASSERT_TRUE(LoadScenario(others.folder.path(), &scenario, &error)) << Narrow(error);
+    ActionList more;
+    BuildActions(scenario, model, &more);
+    const wchar_t* expected[] = {
+        L"key=HKEY_CURRENT_USER\\X\\V; value=x; type=0; ",
+        L"target=HKEY_CURRENT_USER\\X\\V; condition=2; ",
+        L"verb=print; file=a.txt; parameters=; wait=0; mode=0; ",
+        L"target=2; file=; folder=%F%; value=yes; variable=Done; type=4; configurations=; ",
+        L"target=0; file=; folder=; value=no; variable=Done; type=4; configurations=; ",
+    };
+    ASSERT_EQ(std::size(expected), more.front()->Commands().size());
+    command = more.front()->Commands().begin();
+    for (const wchar_t* fields : expected) EXPECT_EQ(fields, Fields(**command++));
+}
+
+TEST(DispatchScenario, ReadsTheAnswersOfAnEventAndACopy) {
+    ScenarioFolder folder(
+        "[file Parts\\Bracket.fhdprt]\n[folders]\nArchive\n"
+        "[action A]\nmenu = A\nrun-time variable = Name\nrun-time variable = Kind\n"
+        "[events]\nmenu A on Parts\\Bracket.fhdprt\nanswer choose Design change\nanswer type  \n"
+        "answer type Mia Berg\nanswer yes\nanswer NO\nanswer cancel wait\n"
+        "copy Parts\\Bracket.fhdprt to Archive\ncheck out Archive\\Bracket.fhdprt\n");
+    Scenario scenario;
+    std::wstring error;
+    ASSERT_TRUE(LoadScenario(folder.folder.path(), &scenario, &error)) << Narrow(error);
+    EXPECT_EQ((std::vector<std::wstring>{L"Name", L"Kind"}), scenario.actions.at(0).runtimeVariables);
+    ASSERT_EQ(3u, scenario.events.size());
+    using Answer = ScenarioAnswer::Kind;
+    const std::pair<Answer, const wchar_t*> answers[] = {
+        {Answer::Choice, L"Design change"}, {Answer::Text, L""}, {Answer::Text, L"Mia Berg"},
+        {Answer::Yes, L""},   {Answer::No, L""},   {Answer::CancelWait, L""},
+    };
+    const std::vector<ScenarioAnswer>& read = scenario.events[0].answers;
+    ASSERT_EQ(std::size(answers), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(answers[i].first, read[i].kind) << Narrow(read[i].line);
+        EXPECT_EQ(answers[i].second, read[i].text) << Narrow(read[i].line);
+    }
+    EXPECT_EQ(L"choose Design change", read[0].line);
+    const ScenarioEvent& copy = scenario.events[1];
+    EXPECT_EQ(Kind::Copy, copy.kind);
+    EXPECT_EQ(std::vector<std::wstring>{L"Parts\\Bracket.fhdprt"}, copy.paths);
+    EXPECT_EQ(L"Archive", copy.folder);
+    EXPECT_TRUE(copy.answers.empty());
+    EXPECT_EQ(std::vector<std::wstring>{L"Archive\\Bracket.fhdprt"}, scenario.events[2].paths)
+        << "the copy is known to the later events";
+}
+
 TEST(DispatchScenario, NamesTheLineAndTheFaultOfABadLine) {
     const std::string file = "[file Parts\\Bracket.fhdprt]\n";
     const std::string workflow = "[workflow W]\nstate Released\n";
@@ -197,6 +405,31 @@ TEST(DispatchScenario, NamesTheLineAndTheFaultOfABadLine) {
          "scenario.ini line 3: cancel is TRUE or FALSE, not \"yes\""},
         {"unknown command", action + "command = print: x\n",
          "scenario.ini line 3: unknown command \"print: x\""},
+        {"combo box without a variable", action + "command = combo box: Which? | a\n",
+         "scenario.ini line 3: a combo box command is \"combo box: <variable> = <prompt> | <choice>"},
+        {"yes no box without its values", action + "command = yes no box: S = Sure?\n",
+         "scenario.ini line 3: a yes no box command is"},
+        {"registry value of no type", action + "command = registry: HKEY_CURRENT_USER\\X\\V = 1 | qword\n",
+         "scenario.ini line 3: a registry command is"},
+        {"wait for nothing known", action + "command = wait: C:\\x | soon\n", "scenario.ini line 3: a wait command is"},
+        {"copy without a target", action + "command = copy file: a.txt\n", "scenario.ini line 3: a copy file command is"},
+        {"unknown option", action + "command = delete file: a.txt | twice\n",
+         "scenario.ini line 3: a delete file command is"},
+        {"card variable on a file and a folder",
+         action + "command = set card variable: N = 1 | file a | folder b\n",
+         "scenario.ini line 3: a set card variable command is"},
+        {"card variable not in [variables]", action + "command = set card variable: Number = 1\n",
+         "scenario.ini line 1: action A sets the card variable Number, which [variables] does not name"},
+        {"run-time variable with percents", action + "run-time variable = %R%\n",
+         "scenario.ini line 3: run-time variable needs a name without '%'"},
+        {"answer before any event", "[events]\nanswer yes\n",
+         "scenario.ini line 2: an answer belongs to an event above it"},
+        {"unknown answer", file + "[events]\ncheck out Parts\\Bracket.fhdprt\nanswer maybe\n",
+         "scenario.ini line 4: an answer is \"answer choose <entry>\""},
+        {"copy of a file not given", file + "[folders]\nArchive\n[events]\ncopy Parts\\Plate.fhdprt to Archive\n",
+         "scenario.ini line 5: file Parts\\Plate.fhdprt is not in the vault"},
+        {"copy to a folder not given", file + "[events]\ncopy Parts\\Bracket.fhdprt to Archive\n",
+         "scenario.ini line 3: folder Archive is not in the vault"},
         {"action that nothing runs", "[action A]\ndescription = idle\n",
          "scenario.ini line 1: action A has neither a menu nor an \"on\" event"},
         {"state change to a state not given",
@@ -257,7 +490,7 @@ TEST(DispatchScenario, StoresTheActionsAsTheAddInReadsThem) {
     } catch (const CException&) {
         FAIL() << "the stored actions do not read back";
     }
-    ASSERT_EQ(2u, actions.size());
+    ASSERT_EQ(3u, actions.size());
     const Action& refuse = *actions.front();
     EXPECT_EQ(102, refuse.GetId());
     EXPECT_EQ(L"Refuse check-out of released files", std::wstring(refuse.GetName()));
@@ -279,10 +512,17 @@ TEST(DispatchScenario, StoresTheActionsAsTheAddInReadsThem) {
         EXPECT_EQ(listText, std::wstring((*command)->GetText()));
         ++command;
     }
-    const Action& check = *actions.back();
+    const Action& check = **std::next(actions.begin());
     EXPECT_EQ(103, check.GetId());
     EXPECT_EQ(L"Dispatch\\Check the selected documents", std::wstring(check.GetMenuText()));
     EXPECT_EQ(L"Block START", std::wstring(check.Commands().front()->GetText()));
+    const Action& reason = *actions.back();
+    EXPECT_EQ(104, reason.GetId());
+    ASSERT_EQ(1u, reason.Variables().size());
+    EXPECT_EQ(L"Reason", std::wstring(reason.Variables().front()->GetName()));
+    EXPECT_EQ(unsigned{Variable::VarTypeRuntimeVariable}, reason.Variables().front()->GetType());
+    EXPECT_EQ(L"Reason = Design change | Correction | Release | ",
+              std::wstring(reason.Commands().front()->GetText()));
 }
 
 }  // namespace
