@@ -35,3 +35,9 @@ class ComBoundaryCreator {
         return hr;
     }
 };
+
+// A base of the add-ins' dispatch event sinks (atlevents.h): the kit's Invoke answers an exception
+// that leaves a handler through it, as AtComBoundary answers one.
+struct ComBoundaryEventSink {
+    static HRESULT AnswerEventException() noexcept { return AnswerCurrentException(); }
+};

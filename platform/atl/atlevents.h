@@ -6,7 +6,9 @@
 // BEGIN_SINK_MAP(Class) and END_SINK_MAP() as SINK_ENTRY_EX(id, DIID_x, dispid, Handler), and
 // connects each base to its source with DispEventAdvise(source) and DispEventUnadvise(source).
 // Handlers are ordinary member functions returning HRESULT whose parameters follow the event's
-// declaration (BSTR, long, VARIANT_BOOL, double, IDispatch*, VARIANT*, ...).
+// declaration (BSTR, long, VARIANT_BOOL, double, IDispatch*, VARIANT*, ...). What a handler
+// throws never reaches the source: Invoke answers it with an HRESULT, which the sink class may
+// choose (atl_detail::AnswerEventException).
 //
 // The source calls Invoke on the base it advised. The base finds the map entry of its id and the
 // event's DISPID (an event without an entry is answered S_OK and ignored), reads the event's
@@ -24,6 +26,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <concepts>
 #include <new>
 #include <type_traits>
 
@@ -167,16 +170,30 @@ struct EventCall<T, Handler> {
         (void)info;  // unused by a handler without parameters
         (void)arguments;
         if (!(EventArg<std::remove_cv_t<Args>>::Fits(info.pVarTypes[I]) && ...)) return DISP_E_TYPEMISMATCH;
-        // A handler must not let an exception reach the source.
+        return (sink->*Handler)(EventArg<std::remove_cv_t<Args>>::From(arguments[I])...);
+    }
+};
+
+// The answer of sink T's Invoke to the exception being handled; called inside a catch block.
+// A sink class may give its own answer as `static HRESULT AnswerEventException() noexcept`;
+// otherwise a _com_error answers its HRESULT, std::bad_alloc E_OUTOFMEMORY, anything else
+// E_UNEXPECTED.
+template <class T>
+HRESULT AnswerEventException() noexcept {
+    if constexpr (requires { { T::AnswerEventException() } noexcept -> std::same_as<HRESULT>; }) {
+        return T::AnswerEventException();
+    } else {
         try {
-            return (sink->*Handler)(EventArg<std::remove_cv_t<Args>>::From(arguments[I])...);
+            throw;
         } catch (const _com_error& error) {
             return error.Error();
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
+        } catch (...) {
+            return E_UNEXPECTED;
         }
     }
-};
+}
 
 // The variant type that describes a parameter of type `type` in `info`'s library.
 inline VARTYPE ParameterType(ITypeInfo* info, const TYPEDESC& type) {
@@ -326,18 +343,16 @@ class IDispEventImpl : public IDispatch {
         HRESULT hr = m_typeInfo.GetTI(&info);
         return FAILED(hr) ? hr : info->GetIDsOfNames(names, count, dispids);
     }
+    // The source may be another process: nothing that a handler (or the conversion of its
+    // arguments) throws may reach it, so Invoke answers every exception with an HRESULT.
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID, LCID lcid, WORD, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO*, UINT*) override {
         if (result) VariantInit(result);
-        for (const _ATL_EVENT_ENTRY<T>* entry = T::_GetSinkMap(); entry->piid; ++entry) {
-            if (entry->nControlID != nID || entry->dispid != dispid ||
-                !InlineIsEqualGUID(*entry->piid, m_iid))
-                continue;
-            _ATL_FUNC_INFO info{};
-            HRESULT hr = GetFuncInfoFromId(m_iid, dispid, lcid, info);
-            return FAILED(hr) ? hr : entry->pfn(static_cast<T*>(this), params, info);
+        try {
+            return CallHandler(dispid, lcid, params);
+        } catch (...) {
+            return atl_detail::AnswerEventException<T>();
         }
-        return S_OK;
     }
 
     // The calling information of event `dispid` from the registered type library in this base's
@@ -389,6 +404,18 @@ class IDispEventImpl : public IDispatch {
     DWORD m_dwEventCookie = kDispEventUnadvised;
 
   private:
+    HRESULT CallHandler(DISPID dispid, LCID lcid, DISPPARAMS* params) {
+        for (const _ATL_EVENT_ENTRY<T>* entry = T::_GetSinkMap(); entry->piid; ++entry) {
+            if (entry->nControlID != nID || entry->dispid != dispid ||
+                !InlineIsEqualGUID(*entry->piid, m_iid))
+                continue;
+            _ATL_FUNC_INFO info{};
+            HRESULT hr = GetFuncInfoFromId(m_iid, dispid, lcid, info);
+            return FAILED(hr) ? hr : entry->pfn(static_cast<T*>(this), params, info);
+        }
+        return S_OK;
+    }
+
     atl_detail::RegTypeInfoHolder m_typeInfo{*plibid, *pdiid, wMajor, wMinor};
 };
 

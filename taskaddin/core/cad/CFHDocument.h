@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ComBoundary.h"
 #include "ComPtr.h"
 #include "FernCadPtr.h"
 #include "atlevents.h"
@@ -29,7 +30,10 @@ using PartEventsSink = IDispEventImpl<1, CFHDocument, &DIID_DPartEvents, &LIBID_
 using AssemblyEventsSink = IDispEventImpl<2, CFHDocument, &DIID_DAssemblyEvents, &LIBID_FernCad, 17, 0>;
 using DrawingEventsSink = IDispEventImpl<3, CFHDocument, &DIID_DDrawingEvents, &LIBID_FernCad, 17, 0>;
 
-class CFHDocument : public PartEventsSink, public AssemblyEventsSink, public DrawingEventsSink {
+class CFHDocument : public PartEventsSink,
+                    public AssemblyEventsSink,
+                    public DrawingEventsSink,
+                    public ComBoundaryEventSink {
   public:
     // `controller` is required and outlives the sink; `context` may be null (nothing is then
     // recorded in a task context). The sink takes a counted reference to `document`. The CAD
@@ -83,7 +87,9 @@ class CFHDocument : public PartEventsSink, public AssemblyEventsSink, public Dra
     END_SINK_MAP()
 
   private:
-    // The handlers answer S_OK whatever happened: a file that cannot be recorded is skipped.
+    // A file that cannot be recorded is skipped and the handler answers S_OK; anything else that
+    // leaves a handler is answered at the COM boundary (E_UNEXPECTED with its text) and records
+    // nothing further. The application goes on either way.
     virtual HRESULT RecordSavedFile(BSTR fileName);
     virtual HRESULT RecordSheetMetalExport(BSTR fileName);
     virtual HRESULT OnDestroyNotify();

@@ -8,6 +8,7 @@
 #pragma once
 #include <windows.h>
 
+#include "ComBoundary.h"
 #include "ComPtr.h"
 #include "FernCadPtr.h"
 #include "atlevents.h"
@@ -17,7 +18,7 @@ class CFHView;
 
 using ViewEventsSink = IDispEventImpl<4, CFHView, &DIID_DViewEvents, &LIBID_FernCad, 17, 0>;
 
-class CFHView : public ViewEventsSink {
+class CFHView : public ViewEventsSink, public ComBoundaryEventSink {
   public:
     // `owner` outlives the sink; the sink takes a counted reference to `view`. Not yet advised.
     CFHView(CFHDocument* owner, IUnknown* view, WORD cadMajor);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CString.h"
+#include "ComBoundary.h"
 #include "DialogWatchdog.h"
 #include "FernCadPtr.h"
 #include "StartupAddIns.h"
@@ -49,8 +50,10 @@ struct FHManagerTiming {
 
 // The application events 22, 7 and 12 make the controller attach sinks to the open documents.
 // The event descriptions come from the installed type library, whose major version is the
-// running application's (set at every start).
-class FHManager : public IDispEventImpl<0, FHManager, &DIID_DFernCadEvents, &LIBID_FernCad, 17, 0> {
+// running application's (set at every start). An exception that leaves a handler is answered at
+// the COM boundary; the documents it did not attach record nothing.
+class FHManager : public IDispEventImpl<0, FHManager, &DIID_DFernCadEvents, &LIBID_FernCad, 17, 0>,
+                  public ComBoundaryEventSink {
   public:
     explicit FHManager(const FHManagerTiming& timing = {});
     ~FHManager() override;

@@ -1,5 +1,9 @@
 // The kit's dispatch event sinks (atlevents.h), and the controller's sink of the application
 // events that attaches the open documents, against FERNCAD.EXE.
+#include <new>
+#include <stdexcept>
+
+#include "ComBoundary.h"
 #include "cad_support.h"
 #include "atlevents.h"
 
@@ -125,7 +129,109 @@ TEST(DispEventSink, AnswersItsEventInterfaceWithoutCountingReferences) {
     EXPECT_EQ(E_INVALIDARG, sinks.PartSink::DispEventAdvise(nullptr));
 }
 
+// The kit's own answers to what a handler throws, and the answers of an add-in's sink, which
+// answers at the COM boundary.
+struct KitAnswers {};
+
+// A part sink whose handlers throw, each something else; it counts the events it heard.
+template <class Answers>
+class ThrowingSink : public IDispEventImpl<1, ThrowingSink<Answers>, &DIID_DPartEvents, &LIBID_FernCad, 32, 0>,
+                     public Answers {
+  public:
+    BEGIN_SINK_MAP(ThrowingSink)
+    SINK_ENTRY_EX(1, DIID_DPartEvents, ferncad::kSaveNotify, ThrowComError)
+    SINK_ENTRY_EX(1, DIID_DPartEvents, ferncad::kPartSaveAsNotify, ThrowStdException)
+    SINK_ENTRY_EX(1, DIID_DPartEvents, ferncad::kPartExportDxfDwg, ThrowBadAlloc)
+    SINK_ENTRY_EX(1, DIID_DPartEvents, ferncad::kDestroyNotify, ThrowAnything)
+    END_SINK_MAP()
+
+    int heard = 0;
+
+  private:
+    HRESULT ThrowComError(BSTR) {
+        ++heard;
+        throw _com_error(E_ACCESSDENIED);
+    }
+    HRESULT ThrowStdException(BSTR) {
+        ++heard;
+        throw std::runtime_error("disk on fire");
+    }
+    HRESULT ThrowBadAlloc(BSTR) {
+        ++heard;
+        throw std::bad_alloc();
+    }
+    HRESULT ThrowAnything() {
+        ++heard;
+        throw 42;
+    }
+};
+
+// The description of the thread's error info; empty when there is none.
+std::wstring ErrorInfoText() {
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info) return L"";
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    info->Release();
+    const _bstr_t owner(description, false);
+    return description ? description : L"";
+}
+
+// Nothing a handler throws reaches the source: the event is answered with an HRESULT, by the
+// kit or, for a sink that answers at the COM boundary, with the error's text as well.
+TEST(DispEventSink, AnswersWhatAHandlerThrowsWithAnHResult) {
+    struct Case {
+        DISPID dispid;
+        std::vector<_variant_t> arguments;
+        HRESULT expected;
+        const wchar_t* text;  // of the boundary's error info; null: not looked at
+    };
+    const Case cases[] = {
+        {ferncad::kSaveNotify, {_variant_t(L"a.step")}, E_ACCESSDENIED, nullptr},
+        {ferncad::kPartSaveAsNotify, {_variant_t(L"a.step")}, E_UNEXPECTED, L"Unexpected error: disk on fire"},
+        {ferncad::kPartExportDxfDwg, {_variant_t(L"a.dxf")}, E_OUTOFMEMORY, nullptr},
+        {ferncad::kDestroyNotify, {}, E_UNEXPECTED, L"Unexpected error of an unknown kind."},
+    };
+    ThrowingSink<KitAnswers> kit;
+    ThrowingSink<ComBoundaryEventSink> boundary;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, Fire(&kit, c.dispid, c.arguments)) << "kit, event " << c.dispid;
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(c.expected, Fire(&boundary, c.dispid, c.arguments)) << "boundary, event " << c.dispid;
+        if (c.text) {
+            EXPECT_EQ(Narrow(c.text), Narrow(ErrorInfoText())) << "event " << c.dispid;
+        }
+    }
+    EXPECT_EQ(4, kit.heard);
+    EXPECT_EQ(4, boundary.heard);
+}
+
 using DocumentEventsTest = ControllerTest;
+
+// A handler that throws while the CAD application fires its event in a macro: the application's
+// call gets an HRESULT, and the application goes on with the macro and its next events.
+TEST_F(DocumentEventsTest, AHandlerThatThrowsLeavesTheApplicationRunningTheMacro) {
+    Start();
+    folder.Write(L"Bracket.fcpart", "type: part\n");
+    IFernDocumentPtr document;
+    ASSERT_EQ(S_OK, manager->Application()->OpenDocument(_bstr_t(folder.File(L"Bracket.fcpart").c_str()),
+                                                         &document));
+    ThrowingSink<ComBoundaryEventSink> sink;
+    sink.SetTypeLibraryVersion(manager->VersionMajor(), 0);
+    ASSERT_EQ(S_OK, sink.DispEventAdvise(document));
+
+    const std::string macro = "#ferncad directives\nopen \"" + Narrow(folder.File(L"Bracket.fcpart")) +
+                              "\"\nsave \"" + Narrow(folder.File(L"A.step")) + "\"\nsave \"" +
+                              Narrow(folder.File(L"B.dxf")) + "\"\n";
+    EXPECT_EQ(S_OK, Thrown([&] { manager->RunMacro(_bstr_t(macro.c_str())); }));
+    EXPECT_EQ(3, sink.heard) << "A.step saved; B.dxf saved and exported";
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.File(L"A.step").c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.File(L"B.dxf").c_str()));
+
+    EXPECT_EQ(S_OK, sink.DispEventUnadvise(document));
+    document = nullptr;
+    EXPECT_EQ(S_OK, manager->StopApplication(S_OK));
+}
 
 // Every application event attaches a sink to each open document that has none, also while a
 // macro runs; the stop disconnects them all.

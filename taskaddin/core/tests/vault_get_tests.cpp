@@ -1,5 +1,7 @@
 // The selected files of a command: files and folders walked into records, their fetch into the
 // local cache by the task's reference choice, the get callback's answers, and latest versions.
+#include <exception>
+
 #include "SafeArray.h"
 #include "vault_fixture.h"
 
@@ -227,6 +229,30 @@ TEST_F(SelectedFiles, LocalCopyCheckedOutOnThisComputerIsKept) {
         EXPECT_EQ(S_OK, hr) << Hex(hr);
         EXPECT_EQ(c.content, FileBytes(PathIn(L"Parts\\" + name)));
     }
+}
+
+// The client asks the callback whether to replace a local copy that is checked out; a host that
+// throws under the callback's own lookup does not throw through the client's get: the callback
+// answers an HRESULT, the get ends with its own answer and the fetch goes on.
+TEST_F(SelectedFiles, ACallbackWhoseLookupThrowsAnswersTheGetWithAnHResult) {
+    const long held = Model().AddFile(parts, L"Held.fhdprt", 1, "vault");
+    ASSERT_NE(0, held);
+    ASSERT_TRUE(Model().CheckOutFile(held, Model().UserName(), Model().ComputerName()));
+    Bind(3);
+    Log().Throw(L"IVdxVault5::GetFileFromPath");
+    Records records;
+    HRESULT hr = E_PENDING;
+    try {
+        hr = GetFiles({{1, PathIn(L"Parts\\Held.fhdprt"), held, parts, 0}}, records, true);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "thrown through the get: " << error.what();
+    }
+    EXPECT_EQ(S_OK, hr) << Hex(hr);
+    ASSERT_EQ(1u, Log().CallsTo(L"IVdxVault5::GetFileFromPath").size()) << "the callback was asked";
+    const auto gets = Log().CallsTo(L"IVdxBatchGet::Get");
+    ASSERT_EQ(1u, gets.size());
+    EXPECT_EQ(S_OK, gets.front().result) << Hex(gets.front().result);
+    EXPECT_EQ(1u, records.files.size());
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <shlwapi.h>
 
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "ComBoundary.h"
 #include "RefObj.h"
 #include "SafeArray.h"
 #include "VdxManager.h"
@@ -45,28 +45,28 @@ class CVdxManagerGetOpCallbackImpl : public RefCountedCallback<IVdxGetOpCallback
 
     // A local copy checked out on this computer may hold the user's changes: keep it.
     HRESULT STDMETHODCALLTYPE ConfirmReplace(long, BSTR path, VARIANT_BOOL* replace) override {
-        if (!replace) return E_POINTER;
-        if (!vault_) return E_POINTER;
-        ComPtr<IVdxFile> file;
-        ComPtr<IVdxFolder> folder;
-        if (vault_->GetFileFromPath(path, &file, &folder) != S_OK || !file) return S_OK;
-        _bstr_t user;
-        _bstr_t computer;
-        file->GetLockedBy(user.GetAddress(), computer.GetAddress());
-        *replace = EqualIgnoringCase(TextOf(computer), computerName_) ? VARIANT_FALSE : VARIANT_TRUE;
-        return S_OK;
+        return AtComBoundary([&] {
+            if (!replace) return E_POINTER;
+            if (!vault_) return E_POINTER;
+            ComPtr<IVdxFile> file;
+            ComPtr<IVdxFolder> folder;
+            if (vault_->GetFileFromPath(path, &file, &folder) != S_OK || !file) return S_OK;
+            _bstr_t user;
+            _bstr_t computer;
+            file->GetLockedBy(user.GetAddress(), computer.GetAddress());
+            *replace = EqualIgnoringCase(TextOf(computer), computerName_) ? VARIANT_FALSE : VARIANT_TRUE;
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE ReportFailure(long fileId, long, HRESULT code, BSTR,
                                             VARIANT_BOOL* retry) override {
-        if (!retry) return E_POINTER;
-        try {
+        return AtComBoundary([&] {
+            if (!retry) return E_POINTER;
             failures_.push_back({static_cast<unsigned long>(fileId), static_cast<unsigned long>(code)});
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
-        *retry = VARIANT_FALSE;
-        return S_OK;
+            *retry = VARIANT_FALSE;
+            return S_OK;
+        });
     }
 
   private:
