@@ -222,17 +222,19 @@ long CFernDocument::SaveCopy(const std::wstring& target) {
         Record(L"saved " + m_path);
         return macro::kNoError;
     }
-    // Announced before the file exists, as the application does.
+    // Announced before the file exists, as the application does; a DXF or DWG export too.
     Fire(SaveAsEvent(m_model.type), target);
+    if (IsDxfOrDwg(target)) Fire(ExportEvent(m_model.type), target);
     if (!Write(target, std::wstring())) return macro::kSaveFailed;
     Record(L"saved " + target);
-    if (IsDxfOrDwg(target)) Fire(ExportEvent(m_model.type), target);
     return macro::kNoError;
 }
 
 long CFernDocument::ExportFlatPatterns(const std::wstring& target, bool onePerPattern) {
     if (m_model.type != kPart || m_model.flatPatterns.empty()) return macro::kSaveFailed;
+    // Announced before any file exists: the save, then the export.
     Fire(kPartSaveAsNotify, target);
+    Fire(kPartExportDxfDwg, target);
     if (onePerPattern) {
         for (const auto& feature : m_model.flatPatterns) {
             std::wstring file = FlatPatternFileName(target, feature);
@@ -243,7 +245,6 @@ long CFernDocument::ExportFlatPatterns(const std::wstring& target, bool onePerPa
         if (!Write(target, std::wstring())) return macro::kSaveFailed;
         Record(L"saved " + target);
     }
-    Fire(kPartExportDxfDwg, target);
     return macro::kNoError;
 }
 

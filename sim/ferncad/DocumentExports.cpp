@@ -194,6 +194,7 @@ bool CFernDocument::SaveAsFormat(const std::wstring& path, long version, long op
         return true;
     }
     AnnounceSave(path);
+    if (IsDxfOrDwgFormat(format)) Fire(ExportEventOf(m_model.type), path);
     ExportFacts facts = FactsFor(path);
     if (m_model.type == kDrawing)
         facts.sheets = SheetsOfSave(format, exportData);
@@ -206,7 +207,6 @@ bool CFernDocument::SaveAsFormat(const std::wstring& path, long version, long op
         return false;
     }
     Record(L"saved " + path);
-    if (IsDxfOrDwgFormat(format)) Fire(ExportEventOf(m_model.type), path);
     return true;
 }
 
@@ -257,6 +257,9 @@ bool CFernDocument::ExportSelectedFlatPatterns(const std::wstring& path, long op
     if (selected.empty()) return false;
 
     AnnounceSave(path);
+    // One event for the export, before any file exists: the sinks derive the files of one per
+    // pattern from the features.
+    Fire(ExportEventOf(m_model.type), path);
     ExportFacts facts = FactsFor(path);
     facts.details = {{L"flat-pattern-options", std::to_wstring(options)},
                      {L"flat-pattern-one-file", YesNo(oneFileForAll)},
@@ -272,8 +275,6 @@ bool CFernDocument::ExportSelectedFlatPatterns(const std::wstring& path, long op
             Record(L"saved " + facts.target);
         }
     }
-    // One event for the export: the sinks derive the files of one per pattern from the features.
-    Fire(ExportEventOf(m_model.type), path);
     return true;
 }
 

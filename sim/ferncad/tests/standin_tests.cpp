@@ -400,11 +400,10 @@ TEST_F(StandIn, AMacroSavesExportsAndPrintsAndTheSinksHearOfEveryFile) {
                      (e.source == "drawing" && e.id == kSaveNotify);
         bool exported =
             e.id == kPartExportDxfDwg || e.id == kAssemblyExportDxfDwg || e.id == kDrawingExportDxfDwg;
-        if (saved) {
-            EXPECT_FALSE(e.fileExisted) << "announced before it was written: " << Narrow(e.firstArgument);
-        }
-        if (exported && e.firstArgument.find(L"Flat.dxf") == std::wstring::npos) {
-            EXPECT_TRUE(e.fileExisted) << "exported after it was written: " << Narrow(e.firstArgument);
+        // A DXF or DWG export is announced as its save is.
+        if (saved || exported) {
+            EXPECT_FALSE(e.fileExisted) << "announced before it was written: " << e.id << " "
+                                        << Narrow(e.firstArgument);
         }
     }
     EXPECT_NE(std::string::npos, ReadFileText(folder.File(L"out\\Bracket.step")).find("format: STEP\n"));

@@ -37,7 +37,7 @@ class RunStateTest : public testing::Test {
     static void TearDownTestSuite() { fhtest::UnregisterCad(); }
 
     void SetUp() override {
-        ASSERT_TRUE(vaultRoot.created() && clientBase.created() && outside.created());
+        ASSERT_TRUE(vaultRoot.created() && clientBase.created());
         ASSERT_EQ(S_OK, standin::ClientInstallation::Install(clientBase.path(),
                                                              standin::TypeLibBesideProgram(), &installation));
         TaskRunTiming timing;
@@ -102,7 +102,7 @@ class RunStateTest : public testing::Test {
     }
 
     std::wstring PathOf(long fileId) const { return client.Model().File(fileId)->localPath; }
-    std::wstring Outside(const std::wstring& name) const { return outside.path() + L"\\" + name; }
+    std::wstring InParts(const std::wstring& name) const { return vaultRoot.path() + L"\\Parts\\" + name; }
     // The __output_list entry of an output of `source`.
     std::wstring Output(long source, const std::wstring& conf, const std::wstring& path) const {
         const auto file = client.Model().File(source);
@@ -113,7 +113,6 @@ class RunStateTest : public testing::Test {
 
     standin::TempFolder vaultRoot;
     standin::TempFolder clientBase;
-    standin::TempFolder outside;
     std::unique_ptr<standin::ClientInstallation> installation;
     standin::StandIn client{vaultRoot.path()};
     fhtest::TempFolder cadFolder;
@@ -128,10 +127,9 @@ class RunStateTest : public testing::Test {
 // The first task exports each flat pattern to its own file, names the configuration and the
 // sheet of its outputs and reads revisions; the second chooses none of it. The second run's part
 // gives one DXF, its outputs carry their own configuration and sheet, and no revision of the
-// first run's file shows in its file names. (The outputs go to a folder outside the vault.)
+// first run's file shows in its file names. Every output is saved beside its source in the vault.
 TEST_F(RunStateTest, ASecondRunStartsFromTheDefaults) {
-    auto first = NewTask(L"open \"<Filepath>\"\nexport-flat-pattern \"" + outside.path() +
-                         L"\\Bracket.<Revision>.dxf\" each\n");
+    auto first = NewTask(L"open \"<Filepath>\"\nexport-flat-pattern \"<Path>\\Bracket.<Revision>.dxf\" each\n");
     first->SetValue(taskvalue::kSheetMetalExportAs.name, _variant_t(1L, VT_I4));
     first->SetValue(taskvalue::kOutputConfs.name, _variant_t(8L, VT_I4));
     first->SetValue(taskvalue::kNamedConf.name, _variant_t(L"Large"));
@@ -143,9 +141,10 @@ TEST_F(RunStateTest, ASecondRunStartsFromTheDefaults) {
     EXPECT_EQ(7, FinalStatus(*first));
     const std::wstring firstOutputs = TextOf(first->Value(L"__output_list"));
     for (const wchar_t* pattern : {L"Flat-Pattern1", L"Flat-Pattern2"}) {
-        const std::wstring dxf = Outside(pattern + std::wstring(L" - Bracket.B.dxf"));
+        const std::wstring dxf = InParts(pattern + std::wstring(L" - Bracket.B.dxf"));
         EXPECT_NE(std::wstring::npos, firstOutputs.find(L"<conf>Large</conf><extra>" + dxf + L"</extra>"))
             << Narrow(firstOutputs);
+        EXPECT_NE(0, client.Model().FileIdAt(dxf)) << Narrow(dxf) << " was not added";
     }
 
     // What the add-in keeps of the run after its end still names the run's source.
@@ -156,15 +155,16 @@ TEST_F(RunStateTest, ASecondRunStartsFromTheDefaults) {
     }
 
     // Frame is version 1, Bracket version 2.
-    auto second =
-        NewTask(L"open \"<Filepath>\"\nsave \"" + outside.path() + L"\\out<Version><Revision>.dxf\"\n");
+    auto second = NewTask(L"open \"<Filepath>\"\nsave \"<Path>\\out<Version><Revision>.dxf\"\n");
     hr = Run(second, {frame, bracket});
     ASSERT_EQ(S_OK, hr) << Hex(hr);
     EXPECT_EQ(7, FinalStatus(*second));
     const std::wstring outputs = TextOf(second->Value(L"__output_list"));
-    EXPECT_EQ(L"<sels>" + Output(frame, L"Sheet1", Outside(L"out1.dxf")) +
-                  Output(bracket, L"Default", Outside(L"out2.dxf")) + L"</sels>",
+    EXPECT_EQ(L"<sels>" + Output(frame, L"Sheet1", InParts(L"out1.dxf")) +
+                  Output(bracket, L"Default", InParts(L"out2.dxf")) + L"</sels>",
               outputs);
+    for (const wchar_t* name : {L"out1.dxf", L"out2.dxf"})
+        EXPECT_NE(0, client.Model().FileIdAt(InParts(name))) << Narrow(name) << " was not added";
 }
 
 // The output path uses the revision, and the vault cannot tell it: the run fails before the

@@ -218,14 +218,30 @@ TEST_F(TaskRunTest, AnUnreachableThemeFailsTheRunWithItsMessage) {
     ExpectFinalStatus(9, L"No Permission to access 3dPDF Theme Path");
 }
 
+// The CAD application announces a part's DXF (its save and its export) before it writes it, so
+// the file that the macro saves beside its source in the vault is the run's output: it is still
+// there after the run, added to the vault and checked in.
+TEST_F(TaskRunTest, APartsDxfSavedInsideTheVaultIsAddedAsItsOutput) {
+    SetValue(taskvalue::kFileFormat, _variant_t(long(OutputFormatDxf), VT_I4));
+    SetValue(taskvalue::kScript, _variant_t(kSaveDxfMacro));
+
+    const HRESULT hr = Run({bracket});
+    ASSERT_EQ(S_OK, hr) << Hex(hr);
+    ExpectFinalStatus(7, L"");
+    const std::wstring dxf = PathOf(bracket) + L".dxf";
+    EXPECT_NE(std::wstring::npos, ReadAll(dxf).find(L"format: DXF\n")) << Narrow(ReadAll(dxf));
+    const long output = client.Model().FileIdAt(dxf);
+    ASSERT_NE(0, output) << "the DXF was not added";
+    EXPECT_FALSE(client.Model().IsCheckedOut(output));
+}
+
 TEST_F(TaskRunTest, AMissingMapFileIsFetchedFromTheVault) {
     const long maps = client.Model().AddFolder(VaultModel::kRootFolderId, L"Maps");
     const long map = client.Model().AddFile(maps, L"layers.map", 1, "map");
     client.Model().RemoveLocalCopy(map);
     SetValue(taskvalue::kFileFormat, _variant_t(long(OutputFormatDxf), VT_I4));
     SetValue(taskvalue::kMapFilePath, _variant_t(L"<VaultPath>\\Maps\\layers.map"));
-    // The map file is the point here; the macro's output only lets the run succeed.
-    SetValue(taskvalue::kScript, _variant_t(kSavePdfMacro));
+    SetValue(taskvalue::kScript, _variant_t(kSaveDxfMacro));
 
     const HRESULT hr = Run({bracket});
     EXPECT_EQ(S_OK, hr) << Hex(hr);

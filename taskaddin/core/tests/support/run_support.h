@@ -87,6 +87,12 @@ inline constexpr const wchar_t* kSavePdfMacro =
     L"open \"<Filepath>\"\n"
     L"save \"<Filepath>.pdf\"\n";
 
+// ... and as DXF.
+inline constexpr const wchar_t* kSaveDxfMacro =
+    L"#ferncad directives\n"
+    L"open \"<Filepath>\"\n"
+    L"save \"<Filepath>.dxf\"\n";
+
 // The CAD settings that a run changes for its time, as the installed stand-in has them: the
 // start-up add-ins of both keys and the STL export settings of Fernhold 2024. One line each.
 inline std::wstring CadSettings() {
