@@ -1,7 +1,7 @@
 // Where a conversion writes, through whole runs of the built-in conversion template: the values
 // filled into the output path (card values, revisions) cannot lead an output out of the folder
 // that the administrator's pattern names, while the pattern itself may point anywhere.
-#include "run_sandbox_fixture.h"
+#include "run_support.h"
 
 namespace {
 
@@ -11,10 +11,12 @@ using standin::VaultModel;
 
 constexpr const wchar_t* kLoggedErrors = L"Task finished with errors. Please see the log-file for more details.";
 
-class OutputPathValues : public runtest::TaskRunFixture {
+class OutputPathValues : public runtest::TaskRunTest {
   protected:
+    OutputPathValues() : TaskRunTest(runtest::StartVault::kEmpty) {}
+
     void SetUp() override {
-        TaskRunFixture::SetUp();
+        TaskRunTest::SetUp();
         VaultModel& model = client.Model();
         model.AddVariable(L"Part number");
         parts = model.AddFolder(VaultModel::kRootFolderId, L"Parts");
@@ -45,14 +47,6 @@ class OutputPathValues : public runtest::TaskRunFixture {
         return part;
     }
 
-    void ExpectFinalStatus(long status, const std::wstring& message) const {
-        const auto final = FinalStatus();
-        ASSERT_TRUE(final) << "no status was set";
-        EXPECT_EQ(status, final->status) << Narrow(final->message.value_or(L"(none)"));
-        EXPECT_EQ(message, final->message.value_or(L"")) << "result " << Hex(final->result);
-    }
-
-    long parts = 0;
 };
 
 TEST_F(OutputPathValues, ACardValueThatClimbsOutOfTheVaultStopsItsFileAndTheOthersGoOn) {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "MakeObject.h"
-#include "run_sandbox_fixture.h"
+#include "run_support.h"
 
 namespace {
 
@@ -46,16 +46,10 @@ class WatchingTask : public CComObjectRootEx<CComMultiThreadModel>, public IVdxT
     }
 };
 
-class RunStatus : public runtest::TaskRunFixture {};
+using RunStatus = runtest::TaskRunTest;
 
 TEST_F(RunStatus, TheFinalStatusCarriesTheOutputsAndTheSourcesAsResultFiles) {
     VaultModel& model = client.Model();
-    const long parts = model.AddFolder(VaultModel::kRootFolderId, L"Parts");
-    const long bracket = model.AddFile(parts, L"Bracket.fhdprt", 2, "type: part\n");
-    const long frame = model.AddFile(parts, L"Frame.fhddrw", 1, "type: drawing\nsheets: Sheet1\n");
-    SetValue(taskvalue::kScript, _variant_t(L"#ferncad directives\n"
-                                            L"open \"<Filepath>\"\n"
-                                            L"save \"<Filepath>.pdf\"\n"));
 
     ComPtr<IRecordInfo> arrayInfo;
     const HRESULT hr = Run({bracket, frame}, [&](IVdxTaskInstance* inner) {

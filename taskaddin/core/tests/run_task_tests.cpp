@@ -69,7 +69,7 @@ TEST_F(TaskRunTest, ACancelBeforeTheSecondFileKeepsTheFirstOutputAndSetsNoStatus
     UseCustomStl();
     WriteErrorLog();
     const std::wstring settings = CadSettings();
-    const HRESULT hr = Run({bracket, frame}, {std::nullopt, std::nullopt, 6L, 6L});
+    const HRESULT hr = Run({bracket, frame}, Scripted({std::nullopt, std::nullopt, 6L, 6L}));
     EXPECT_EQ(S_FALSE, hr) << Hex(hr);
     EXPECT_EQ(-1, cmd.cancel);
     EXPECT_TRUE(task->StatusCalls().empty());
@@ -123,7 +123,7 @@ TEST_F(TaskRunTest, AFailedStartOrACrashEndsTheLoopAndTheEndStepsStillRun) {
 }
 
 TEST_F(TaskRunTest, ASuspendedTaskWaitsForTheResumeAndGoesOn) {
-    const HRESULT hr = Run({bracket}, {std::nullopt, 10L, 10L, 11L});
+    const HRESULT hr = Run({bracket}, Scripted({std::nullopt, 10L, 10L, 11L}));
     ASSERT_EQ(S_OK, hr) << Hex(hr);
     const auto calls = task->StatusCalls();
     ASSERT_EQ(3u, calls.size());
@@ -153,16 +153,9 @@ TEST_F(TaskRunTest, FinalStatusTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        task = std::make_shared<standin::TaskInstanceState>();
-        SetValue(taskvalue::kType, _variant_t(long(TaskTypeConversion), VT_I4));
+        NewTask();
         SetValue(taskvalue::kScript, _variant_t(c.macro));
-        SetValue(taskvalue::kFhVersion, _variant_t(2024L, VT_I4));
-        SetValue(taskvalue::kFileFormat, _variant_t(long(OutputFormatPdf), VT_I4));
-        SetValue(taskvalue::kErrorLogPath, _variant_t(L"Logs"));
-        if (c.logWritten) {
-            CreateDirectoryW((vaultRoot.path() + L"\\Logs").c_str(), nullptr);
-            std::ofstream(std::filesystem::path(LogPath()), std::ios::binary) << "The macro had a problem.\r\n";
-        }
+        if (c.logWritten) WriteErrorLog();
         client.Log().ClearFaults();
         if (c.failingCall) client.Log().Fail(c.failingCall, c.result);
         const HRESULT hr = Run({frame});

@@ -1,19 +1,25 @@
 // What the run hook's tests share: the add-in object in the test program, the vault stand-in as
-// the client, the CAD stand-in as a real process running directive macros, a task instance
-// whose status reads a test can script, and what the end steps of a run leave behind (the CAD
-// processes ended, the CAD settings the run changed put back, the error log checked in).
+// the client (installed, so that its records have their type library) over a vault root that lies
+// two folders deep in a sandbox folder of the test's own, so that paths that climb out of the
+// vault stay in the sandbox, the CAD stand-in as a real process running directive macros, task
+// instances that a test can put in the stand-in's place (one whose status reads it scripts), and
+// what the end steps of a run leave behind (the CAD processes ended, the CAD settings the run
+// changed put back, the error log checked in).
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ClientInstallation.h"
+#include "MacroTemplates.h"
 #include "MakeObject.h"
 #include "SafeArray.h"
 #include "TaskRun.h"
@@ -22,6 +28,7 @@
 #include "VaultStandIn.h"
 #include "VelmoraAddIn.h"
 #include "cad_support.h"
+#include "resource.h"
 
 namespace runtest {
 
@@ -132,8 +139,29 @@ inline TaskRunTiming ShortRunTiming() {
     return timing;
 }
 
+// Gives the add-in another task instance in place of the stand-in's (which it gets).
+using WrapTask = std::function<ComPtr<IVdxTaskInstance>(IVdxTaskInstance*)>;
+
+// A ScriptedTask over the stand-in's task instance with the status reads `statuses`.
+inline WrapTask Scripted(std::vector<std::optional<long>> statuses) {
+    return [statuses = std::move(statuses)](IVdxTaskInstance* inner) {
+        ComPtr<IVdxTaskInstance> scripted;
+        EXPECT_EQ(S_OK, (standin::MakeObject<ScriptedTask, IVdxTaskInstance>(&scripted, inner, statuses)));
+        return scripted;
+    };
+}
+
+inline bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The vault a test starts with: the folder Parts with the part Bracket.fhdprt (version 2:
+// configurations Default and Large, two flat patterns) and the drawing Frame.fhddrw (version 1,
+// sheets Sheet1 and Sheet2), or nothing but the root.
+enum class StartVault { kParts, kEmpty };
+
 class TaskRunTest : public testing::Test {
   protected:
+    explicit TaskRunTest(StartVault start = StartVault::kParts) : m_start(start) {}
+
     static void SetUpTestSuite() {
         fhmanager_testing::ForgetMonikerChoice();
         fhtest::RegisterCad();
@@ -141,18 +169,28 @@ class TaskRunTest : public testing::Test {
     static void TearDownTestSuite() { fhtest::UnregisterCad(); }
 
     void SetUp() override {
-        ASSERT_TRUE(vaultRoot.created() && clientBase.created());
+        ASSERT_TRUE(sandbox.created() && clientBase.created());
+        ASSERT_TRUE(std::filesystem::is_directory(Root()));
         ASSERT_EQ(S_OK, standin::ClientInstallation::Install(clientBase.path(), standin::TypeLibBesideProgram(),
                                                              &installation));
         taskrun_testing::SetTiming(ShortRunTiming());
-
+        NewTask();
+        if (m_start == StartVault::kEmpty) return;
         VaultModel& model = client.Model();
         parts = model.AddFolder(VaultModel::kRootFolderId, L"Parts");
-        bracket = model.AddFile(parts, L"Bracket.fhdprt", 2, "type: part\nconfigurations: Default, Large\n");
+        bracket = model.AddFile(
+            parts, L"Bracket.fhdprt", 2,
+            "type: part\nconfigurations: Default, Large\nflat-patterns: Flat-Pattern1, Flat-Pattern2\n");
         frame = model.AddFile(parts, L"Frame.fhddrw", 1, "type: drawing\nsheets: Sheet1, Sheet2\n");
         ASSERT_NE(0, bracket);
         ASSERT_NE(0, frame);
+    }
 
+    void TearDown() override { taskrun_testing::SetTiming(TaskRunTiming{}); }
+
+    // A fresh task instance: a conversion to PDF by kSavePdfMacro that logs to the vault's Logs
+    // folder.
+    void NewTask() {
         task = std::make_shared<standin::TaskInstanceState>();
         SetValue(taskvalue::kType, _variant_t(long(TaskTypeConversion), VT_I4));
         SetValue(taskvalue::kScript, _variant_t(kSavePdfMacro));
@@ -161,43 +199,48 @@ class TaskRunTest : public testing::Test {
         SetValue(taskvalue::kErrorLogPath, _variant_t(L"Logs"));
     }
 
-    void TearDown() override { taskrun_testing::SetTiming(TaskRunTiming{}); }
-
     void SetValue(const wchar_t* name, const _variant_t& value) { task->SetValue(name, value); }
-    std::wstring PathOf(long fileId) const { return client.Model().File(fileId)->localPath; }
-    std::wstring LogPath() const { return vaultRoot.path() + L"\\Logs\\" + task->Guid() + L".log"; }
+    // The built-in conversion template as the script page stores it.
+    void UseConversionTemplate() {
+        const std::wstring text = LoadScriptResource(velmoratest::VelmoraResources(), IDR_SCRIPT_CONVERT);
+        ASSERT_FALSE(text.empty()) << "no conversion template in Velmora.dll";
+        SetValue(taskvalue::kScript, _variant_t(text.c_str()));
+    }
 
-    // Runs hook 43 with the given files selected; `statuses` scripts the task's status reads.
+    const std::wstring& Root() const { return root; }
+    std::wstring PathOf(long fileId) const { return client.Model().File(fileId)->localPath; }
+    std::wstring LogPath() const { return Root() + L"\\Logs\\" + task->Guid() + L".log"; }
+
+    // Runs hook 43 with the given files selected, `wrap` giving the add-in its task instance.
     // Each run gets a new add-in object unless keepAddIn is set.
-    HRESULT Run(const std::vector<long>& fileIds, std::vector<std::optional<long>> statuses = {}) {
+    HRESULT Run(const std::vector<long>& fileIds, const WrapTask& wrap = {}) {
         ComPtr<IVdxVault5> vault;
         EXPECT_EQ(S_OK, client.CreateVault(&vault));
         ComPtr<IVdxTaskInstance> standInTask;
         EXPECT_EQ(S_OK, client.CreateTaskInstance(task, &standInTask));
-        ComPtr<IVdxTaskInstance> scripted;
-        EXPECT_EQ(S_OK, (standin::MakeObject<ScriptedTask, IVdxTaskInstance>(&scripted, standInTask.GetInterfacePtr(),
-                                                                            std::move(statuses))));
+        ComPtr<IVdxTaskInstance> given = wrap ? wrap(standInTask.GetInterfacePtr()) : standInTask;
 
         SafeArray<CmdDataItem> items(static_cast<ULONG>(fileIds.size()));
         for (size_t i = 0; i < fileIds.size(); ++i) {
             const auto file = client.Model().File(fileIds[i]);
-            items[static_cast<LONG>(i)].firstId = file->id;
-            items[static_cast<LONG>(i)].secondId = file->folderId;
-            items[static_cast<LONG>(i)].firstText = SysAllocString(file->localPath.c_str());
-            items[static_cast<LONG>(i)].kind = 1;
-            items[static_cast<LONG>(i)].fourthId = file->version;
+            CmdDataItem& item = items[static_cast<LONG>(i)];
+            item.firstId = file->id;
+            item.secondId = file->folderId;
+            item.firstText = SysAllocString(file->localPath.c_str());
+            item.kind = 1;
+            item.fourthId = file->version;
         }
         SAFEARRAY* array = items.Detach();
 
         if (!keepAddIn || !addInRef) {
-            CComObject<CVelmora>* addIn = nullptr;
+            addIn = nullptr;
             EXPECT_EQ(S_OK, CComObject<CVelmora>::CreateInstance(&addIn));
             addInRef = ComPtr<IVdxAddIn5>(addIn);
         }
         cmd = VdxCmd{};
         cmd.type = HookTaskRun;
         cmd.vault = vault.GetInterfacePtr();
-        cmd.taskObject = scripted.GetInterfacePtr();
+        cmd.taskObject = given.GetInterfacePtr();
         const HRESULT hr = addInRef->HandleCommand(&cmd, &array);
         SafeArrayDestroy(array);
         return hr;
@@ -227,7 +270,7 @@ class TaskRunTest : public testing::Test {
 
     // The error log as a macro that reported a problem leaves it.
     void WriteErrorLog() const {
-        CreateDirectoryW((vaultRoot.path() + L"\\Logs").c_str(), nullptr);
+        CreateDirectoryW((Root() + L"\\Logs").c_str(), nullptr);
         std::ofstream(std::filesystem::path(LogPath()), std::ios::binary) << "The macro had a problem.\r\n";
     }
 
@@ -246,19 +289,31 @@ class TaskRunTest : public testing::Test {
         EXPECT_FALSE(client.Model().IsCheckedOut(log)) << "the error log was not checked in";
     }
 
-    standin::TempFolder vaultRoot;
+    standin::TempFolder sandbox;
+    std::wstring root = MakeRoot(sandbox);
     standin::TempFolder clientBase;
     std::unique_ptr<standin::ClientInstallation> installation;
-    standin::StandIn client{vaultRoot.path()};
+    standin::StandIn client{root};
     fhtest::TempFolder cadFolder;
     fhtest::StandIn standIn{cadFolder};
     std::shared_ptr<standin::TaskInstanceState> task;
     VdxCmd cmd{};
     bool keepAddIn = false;
+    CComObject<CVelmora>* addIn = nullptr;  // the object of the last run, held by addInRef
     ComPtr<IVdxAddIn5> addInRef;
     long parts = 0;
     long bracket = 0;
     long frame = 0;
+
+  private:
+    static std::wstring MakeRoot(const standin::TempFolder& sandbox) {
+        const std::wstring path = sandbox.path() + L"\\Site\\Vault";
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path), ignored);
+        return path;
+    }
+
+    const StartVault m_start;
 };
 
 }  // namespace runtest
