@@ -26,7 +26,6 @@
 #include <ocidl.h>
 #include <olectl.h>
 
-#include <concepts>
 #include <new>
 #include <type_traits>
 
@@ -180,7 +179,8 @@ struct EventCall<T, Handler> {
 // E_UNEXPECTED.
 template <class T>
 HRESULT AnswerEventException() noexcept {
-    if constexpr (requires { { T::AnswerEventException() } noexcept -> std::same_as<HRESULT>; }) {
+    if constexpr (requires { T::AnswerEventException(); }) {
+        static_assert(noexcept(T::AnswerEventException()), "a sink's answer must not throw");
         return T::AnswerEventException();
     } else {
         try {

@@ -461,8 +461,8 @@ TEST_F(Automation, EverySaveIsAnnouncedBeforeItsFileExists) {
          {_variant_t(Out(L"A.step").c_str()), _variant_t(0L, VT_I4), _variant_t(1L, VT_I4), Nothing(), ByRef(errors),
           ByRef(warnings)});
     Late(extension, L"SaveAs",
-         {_variant_t(Out(L"D.dxf").c_str()), _variant_t(0L, VT_I4), _variant_t(1L, VT_I4), Nothing(), ByRef(errors),
-          ByRef(warnings)});
+         {_variant_t(Out(L"D.dxf").c_str()), _variant_t(0L, VT_I4), _variant_t(1L, VT_I4), Nothing(),
+          ByRef(errors), ByRef(warnings)});
     Late(extension, L"PublishAp242", {_variant_t(Out(L"B.stp").c_str())});
     DispatchPtr data = Object(Late(application, L"New3DPdfData"));
     Put(data, L"StandardViews", NumberArray({1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -479,8 +479,8 @@ TEST_F(Automation, EverySaveIsAnnouncedBeforeItsFileExists) {
                                      {_variant_t(Out(L"F.dxf").c_str()), _variant_t(5L, VT_I4), _variant_t(false),
                                       NumberArray(std::vector<long>(12, 0))}));
     EXPECT_EQ(_variant_t(true), Late(extension, L"ExportFlatPattern",
-                                     {_variant_t(Out(L"G.dxf").c_str()), _variant_t(5L, VT_I4), _variant_t(true),
-                                      NumberArray(std::vector<long>(12, 0))}));
+                                     {_variant_t(Out(L"G.dxf").c_str()), _variant_t(5L, VT_I4),
+                                      _variant_t(true), NumberArray(std::vector<long>(12, 0))}));
     Late(part, L"Close");
 
     std::vector<std::string> seen;
@@ -488,8 +488,8 @@ TEST_F(Automation, EverySaveIsAnnouncedBeforeItsFileExists) {
         seen.push_back(std::to_string(e.id) + " " + Narrow(FileNameOf(e.firstArgument)) +
                        (e.fileExisted ? " existed" : ""));
     }
-    EXPECT_EQ((std::vector<std::string>{"76 A.step", "76 D.dxf", "26 D.dxf", "76 B.stp", "76 C.pdf", "76 F.dxf",
-                                        "26 F.dxf", "76 G.dxf", "26 G.dxf", "2 "}),
+    EXPECT_EQ((std::vector<std::string>{"76 A.step", "76 D.dxf", "26 D.dxf", "76 B.stp", "76 C.pdf",
+                                        "76 F.dxf", "26 F.dxf", "76 G.dxf", "26 G.dxf", "2 "}),
               seen);
     EXPECT_TRUE(FileExists(Out(L"D.dxf")));
     EXPECT_TRUE(FileExists(Out(L"G.dxf")));

@@ -402,8 +402,8 @@ TEST_F(StandIn, AMacroSavesExportsAndPrintsAndTheSinksHearOfEveryFile) {
             e.id == kPartExportDxfDwg || e.id == kAssemblyExportDxfDwg || e.id == kDrawingExportDxfDwg;
         // A DXF or DWG export is announced as its save is.
         if (saved || exported) {
-            EXPECT_FALSE(e.fileExisted) << "announced before it was written: " << e.id << " "
-                                        << Narrow(e.firstArgument);
+            EXPECT_FALSE(e.fileExisted)
+                << "announced before it was written: " << e.id << " " << Narrow(e.firstArgument);
         }
     }
     EXPECT_NE(std::string::npos, ReadFileText(folder.File(L"out\\Bracket.step")).find("format: STEP\n"));

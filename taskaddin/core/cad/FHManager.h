@@ -22,10 +22,10 @@
 #include "ComBoundary.h"
 #include "DialogWatchdog.h"
 #include "FernCadPtr.h"
+#include "Handles.h"
 #include "StartupAddIns.h"
 #include "atlevents.h"
 #include "vdx.h"
-#include "Handles.h"
 
 class VdxManager;
 class CFHDocument;

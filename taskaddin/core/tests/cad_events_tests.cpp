@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "ComBoundary.h"
-#include "cad_support.h"
 #include "atlevents.h"
+#include "cad_support.h"
 
 namespace fhtest {
 namespace {
@@ -135,8 +135,9 @@ struct KitAnswers {};
 
 // A part sink whose handlers throw, each something else; it counts the events it heard.
 template <class Answers>
-class ThrowingSink : public IDispEventImpl<1, ThrowingSink<Answers>, &DIID_DPartEvents, &LIBID_FernCad, 32, 0>,
-                     public Answers {
+class ThrowingSink
+    : public IDispEventImpl<1, ThrowingSink<Answers>, &DIID_DPartEvents, &LIBID_FernCad, 32, 0>,
+      public Answers {
   public:
     BEGIN_SINK_MAP(ThrowingSink)
     SINK_ENTRY_EX(1, DIID_DPartEvents, ferncad::kSaveNotify, ThrowComError)
@@ -188,7 +189,10 @@ TEST(DispEventSink, AnswersWhatAHandlerThrowsWithAnHResult) {
     };
     const Case cases[] = {
         {ferncad::kSaveNotify, {_variant_t(L"a.step")}, E_ACCESSDENIED, nullptr},
-        {ferncad::kPartSaveAsNotify, {_variant_t(L"a.step")}, E_UNEXPECTED, L"Unexpected error: disk on fire"},
+        {ferncad::kPartSaveAsNotify,
+         {_variant_t(L"a.step")},
+         E_UNEXPECTED,
+         L"Unexpected error: disk on fire"},
         {ferncad::kPartExportDxfDwg, {_variant_t(L"a.dxf")}, E_OUTOFMEMORY, nullptr},
         {ferncad::kDestroyNotify, {}, E_UNEXPECTED, L"Unexpected error of an unknown kind."},
     };

@@ -46,7 +46,6 @@ class OutputPathValues : public runtest::TaskRunTest {
         model.SetCardValue(part, 0, L"Part number", L"Default", _variant_t(partNumber.c_str()));
         return part;
     }
-
 };
 
 TEST_F(OutputPathValues, ACardValueThatClimbsOutOfTheVaultStopsItsFileAndTheOthersGoOn) {

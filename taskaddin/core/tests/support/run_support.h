@@ -151,7 +151,9 @@ inline WrapTask Scripted(std::vector<std::optional<long>> statuses) {
     };
 }
 
-inline bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // The vault a test starts with: the folder Parts with the part Bracket.fhdprt (version 2:
 // configurations Default and Large, two flat patterns) and the drawing Frame.fhddrw (version 1,
