@@ -29,3 +29,8 @@ bool StringLibraryReady() {
     static const LibraryReference lexicore(LoadMakerLibrary("Lexicore.dll"));
     return lexicore.Loaded();
 }
+
+bool MessageBoxLibraryReady() {
+    static const LibraryReference alertine(LoadMakerLibrary("Alertine.dll"));
+    return alertine.Loaded();
+}

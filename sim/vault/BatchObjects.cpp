@@ -19,6 +19,9 @@ constexpr long kKindListing = 13;
 constexpr long kKindAdd = 16;
 
 constexpr long kAddKeepCheckedOut = 1;
+constexpr long kUpdateAllConfigurations = 3;
+constexpr long kObjectFile = 1;
+constexpr long kObjectFolder = 2;
 constexpr long kMessageCheckInUnchanged = 5;
 
 std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
@@ -197,7 +200,8 @@ STDMETHODIMP BatchUpdateObject::SetFileValue(long fileId, long variableId, VARIA
                     JoinArgs({ArgNumber(fileId), ArgNumber(variableId), ArgVariant(value),
                               ArgText(configuration), ArgNumber(flags)}));
     if (call.Faulted()) return call.Fault();
-    pending_.push_back({fileId, variableId, _variant_t(value), Text(configuration)});
+    const bool everyConfiguration = Text(configuration).empty() && flags == kUpdateAllConfigurations;
+    pending_.push_back({fileId, variableId, _variant_t(value), Text(configuration), kObjectFile, everyConfiguration});
     return call.Return(S_OK);
 }
 
@@ -206,17 +210,36 @@ STDMETHODIMP BatchUpdateObject::SetFolderValue(long folderId, long variableId, V
         *log_, L"IVdxBatchUpdate::SetFolderValue",
         JoinArgs({ArgNumber(folderId), ArgNumber(variableId), ArgVariant(value), ArgNumber(flags)}));
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    pending_.push_back({folderId, variableId, _variant_t(value), std::wstring(), kObjectFolder});
+    return call.Return(S_OK);
 }
 
 HRESULT BatchUpdateObject::CanWrite(const Pending& value) const {
-    if (!model_->File(value.fileId)) return kNotFound;
-    if (!model_->Variable(value.variableId)) return kVdxUnknownVariable;
-    if (!model_->IsCheckedOut(value.fileId)) return kVdxNotCheckedOut;
-    if (!SamePath(model_->CheckedOutUser(value.fileId), model_->UserName()) ||
-        !SamePath(model_->CheckedOutComputer(value.fileId), model_->ComputerName()))
+    if (value.objectKind == kObjectFolder ? !model_->Folder(value.objectId) : !model_->File(value.objectId))
+        return kNotFound;
+    auto variable = model_->Variable(value.variableId);
+    if (!variable) return kVdxUnknownVariable;
+    if (value.objectKind == kObjectFolder) return S_OK;
+    if (!model_->IsCheckedOut(value.objectId))
+        return variable->flags & VaultModel::kVariableNeedsNoCheckOut ? S_OK : kVdxNotCheckedOut;
+    if (!SamePath(model_->CheckedOutUser(value.objectId), model_->UserName()) ||
+        !SamePath(model_->CheckedOutComputer(value.objectId), model_->ComputerName()))
         return kVdxCheckedOutByOther;
     return S_OK;
+}
+
+void BatchUpdateObject::Write(const Pending& value) const {
+    if (value.objectKind == kObjectFolder) {
+        model_->WriteFolderCardValue(value.objectId, value.variableId, value.value);
+        return;
+    }
+    if (!value.everyConfiguration) {
+        model_->WriteCardValue(value.objectId, value.variableId, value.configuration, value.value);
+        return;
+    }
+    // "@" comes first among them.
+    for (const std::wstring& configuration : model_->Configurations(value.objectId))
+        model_->WriteCardValue(value.objectId, value.variableId, configuration, value.value);
 }
 
 STDMETHODIMP BatchUpdateObject::Commit(SAFEARRAY** errors, long flags) {
@@ -243,8 +266,8 @@ STDMETHODIMP BatchUpdateObject::Commit(SAFEARRAY** errors, long flags) {
         for (std::size_t i = 0; i < pending_.size(); ++i) {
             if (SUCCEEDED(verdicts[i])) continue;
             VdxUpdateError& record = records[next++];
-            record.objectId = pending_[i].fileId;
-            record.objectKind = 1;
+            record.objectId = pending_[i].objectId;
+            record.objectKind = pending_[i].objectKind;
             record.variableId = pending_[i].variableId;
             record.result = verdicts[i];
             hr = CopyText(pending_[i].configuration, &record.configuration);
@@ -252,9 +275,7 @@ STDMETHODIMP BatchUpdateObject::Commit(SAFEARRAY** errors, long flags) {
         }
     }
     for (std::size_t i = 0; i < pending_.size(); ++i)
-        if (SUCCEEDED(verdicts[i]))
-            model_->WriteCardValue(pending_[i].fileId, pending_[i].variableId, pending_[i].configuration,
-                                   pending_[i].value);
+        if (SUCCEEDED(verdicts[i])) Write(pending_[i]);
     pending_.clear();
     *errors = array.Detach();
     return call.Return(failures == 0 ? S_OK : S_FALSE);

@@ -32,9 +32,13 @@
 //    state of the latest version) followed by the rows of the files it refers to, depth first,
 //    with parentFileId set; values holds the columns' texts in column order.
 //  kind 2 IVdxBatchUpdate: SetFileValue collects (a null or empty configuration writes the file's
-//    own values, "@"); Commit writes them into each file's latest version and answers the values
-//    it could not write as VdxUpdateError records (kNotFound, kVdxNotCheckedOut,
-//    kVdxCheckedOutByOther, kVdxUnknownVariable): S_OK when all were written, S_FALSE otherwise.
+//    own values, "@", and with flags 3 also those of every configuration the file's card knows);
+//    SetFolderValue collects a folder's value; Commit writes them into each file's latest version
+//    or the folder and answers the values it could not write as VdxUpdateError records (kNotFound,
+//    kVdxNotCheckedOut, kVdxCheckedOutByOther, kVdxUnknownVariable; objectKind 1 file, 2 folder):
+//    S_OK when all were written, S_FALSE otherwise. A file needs the logged-in user's check-out on
+//    this computer, unless nobody has it checked out and the variable's flags hold
+//    VaultModel::kVariableNeedsNoCheckOut.
 //  kind 8 IVdxBatchReferences: AddReferences collects; Prepare answers *ready true; Commit adds the
 //    references to each file's latest version (kNotFound and nothing added for an unknown file).
 #pragma once
@@ -177,12 +181,15 @@ class BatchUpdateObject : public CComObjectRootEx<CComMultiThreadModel>,
 
   private:
     struct Pending {
-        long fileId = 0;
+        long objectId = 0;
         long variableId = 0;
         _variant_t value;
         std::wstring configuration;
+        long objectKind = 1;  // 1 file, 2 folder
+        bool everyConfiguration = false;
     };
     HRESULT CanWrite(const Pending& value) const;
+    void Write(const Pending& value) const;
 
     std::vector<Pending> pending_;
 };

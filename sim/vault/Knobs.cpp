@@ -24,10 +24,7 @@ void CallLog::Throw(const std::wstring& name, int nth) {
     faults_.push_back({name, S_OK, nth, true});
 }
 
-void CallLog::Hollow(const std::wstring& name, int nth) {
-    std::lock_guard lock(mutex_);
-    faults_.push_back({name, S_OK, nth, false, 0, true});
-}
+void CallLog::Hollow(const std::wstring& name, int nth) { Fail(name, S_OK, nth); }
 
 void CallLog::ClearFaults() {
     std::lock_guard lock(mutex_);
@@ -58,7 +55,7 @@ void CallLog::Clear() {
     calls_.clear();
 }
 
-std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault, bool* hollow) {
+std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault, bool* faulted) {
     std::function<void(const Call&)> observer;
     Call call{name, args, E_PENDING};
     std::size_t index = 0;
@@ -66,14 +63,14 @@ std::size_t CallLog::Begin(const std::wstring& name, const std::wstring& args, H
     {
         std::lock_guard lock(mutex_);
         *fault = S_OK;
-        if (hollow) *hollow = false;
+        *faulted = false;
         for (Fault& armed : faults_) {
             if (armed.name != name) continue;
             ++armed.seen;
             if (armed.nth == 0 || armed.seen == armed.nth) {
                 *fault = armed.result;
+                *faulted = true;
                 throws = armed.throws;
-                if (hollow) *hollow = armed.hollow;
                 break;
             }
         }
@@ -95,7 +92,7 @@ void CallLog::End(std::size_t index, HRESULT result) {
 }
 
 LoggedCall::LoggedCall(CallLog& log, const wchar_t* name, const std::wstring& args)
-    : log_(log), index_(log.Begin(name, args, &fault_, &hollow_)) {
+    : log_(log), index_(log.Begin(name, args, &fault_, &armed_)) {
     if (Faulted()) log_.End(index_, fault_);
 }
 

@@ -13,7 +13,9 @@
  *         log.Fail(L"IVdxTaskInstance::SetStatus", E_FAIL, 2);         // only the 2nd call from now on
  *     A faulted call is logged like any other, sets its out arguments to null, 0 or VT_EMPTY,
  *     changes nothing and returns the armed HRESULT. A null out argument answers E_POINTER
- *     before any fault (the call is logged and counted all the same).
+ *     before any fault (the call is logged and counted all the same). Armed with a success
+ *     code, the call is a host that reports success without handing back what was asked for:
+ *         log.Fail(L"IVdxVault5::GetObjectById", S_OK);   // S_OK and a null object
  *     A host that breaks the COM contract, for the tests that nothing thrown crosses an add-in's
  *     COM boundary:
  *         log.Throw(L"IVdxTaskInstance::SetProgressRange");   // every call, or only the nth
@@ -61,6 +63,7 @@
  *     IVdxBatchListing::AddFile           file (path or id), configuration, text, flags
  *     IVdxBatchListing::CreateList        columns, flags
  *     IVdxBatchUpdate::SetFileValue       file id, variable id, value, configuration, flags
+ *     IVdxBatchUpdate::SetFolderValue     folder id, variable id, value, flags
  *     IVdxBatchUpdate::Commit             the number of values collected, flags
  *     IVdxBatchReferences::AddReferences  file id, the referenced file ids, space-separated
  * The dictionaries, the user manager (the vault object's) and its users and groups log:
@@ -143,7 +146,7 @@ class CallLog {
     void Fail(const std::wstring& name, HRESULT result, int nth = 0);
     // Makes calls named `name` throw std::runtime_error, as Fail counts them.
     void Throw(const std::wstring& name, int nth = 0);
-    // Makes calls named `name` answer S_OK without their out objects, as Fail counts them.
+    // Makes calls named `name` answer S_OK without their out objects: Fail with S_OK.
     void Hollow(const std::wstring& name, int nth = 0);
     void ClearFaults();
     // Runs `observer` for each call as it arrives (see above); null for none.
@@ -155,9 +158,8 @@ class CallLog {
 
     // Used by the stand-in objects: appends the call and answers the armed fault, S_OK when none;
     // throws when the fault is a Throw.
-    // A hollow call (Hollow) comes back as the fault S_OK with *hollow set.
-    std::size_t Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault,
-                      bool* hollow = nullptr);
+    // *faulted tells whether a fault was armed for the call (its result may be a success code).
+    std::size_t Begin(const std::wstring& name, const std::wstring& args, HRESULT* fault, bool* faulted);
     void End(std::size_t index, HRESULT result);
 
   private:
@@ -167,7 +169,6 @@ class CallLog {
         int nth;
         bool throws = false;
         int seen = 0;
-        bool hollow = false;
     };
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
@@ -183,15 +184,14 @@ class LoggedCall {
     LoggedCall(const LoggedCall&) = delete;
     LoggedCall& operator=(const LoggedCall&) = delete;
 
-    // A hollow call counts as faulted: it sets its out arguments to null and answers S_OK.
-    bool Faulted() const { return FAILED(fault_) || hollow_; }
+    bool Faulted() const { return armed_; }
     HRESULT Fault() const { return fault_; }
     HRESULT Return(HRESULT result);
 
   private:
     CallLog& log_;
-    HRESULT fault_ = S_OK;  // before index_: Begin writes them
-    bool hollow_ = false;
+    HRESULT fault_ = S_OK;  // before index_: Begin writes both
+    bool armed_ = false;
     std::size_t index_;
 };
 

@@ -82,6 +82,17 @@ STDMETHODIMP VariableObject::GetType(long* type) {
     return call.Return(S_OK);
 }
 
+STDMETHODIMP VariableObject::GetFlags(long* flags) {
+    LoggedCall call(*log_, L"IVdxVariable::GetFlags", ArgNumber(variableId_));
+    if (!flags) return call.Return(E_POINTER);
+    *flags = 0;
+    if (call.Faulted()) return call.Fault();
+    auto variable = model_->Variable(variableId_);
+    if (!variable) return call.Return(kVdxUnknownVariable);
+    *flags = variable->flags;
+    return call.Return(S_OK);
+}
+
 STDMETHODIMP VariableObject::GetValue(BSTR configuration, VARIANT* value) {
     LoggedCall call(
         *log_, L"IVdxVariable::GetValue",

@@ -35,6 +35,7 @@ class VariableObject : public CComObjectRootEx<CComMultiThreadModel>, public IVd
     STDMETHODIMP GetType(long* type) override;
     // A null or empty configuration is the file's own, "@".
     STDMETHODIMP GetValue(BSTR configuration, VARIANT* value) override;
+    STDMETHODIMP GetFlags(long* flags) override;
 
   private:
     std::shared_ptr<VaultModel> model_;

@@ -340,6 +340,13 @@ std::vector<VaultVariable> VaultModel::Variables() const {
     return variables_;
 }
 
+bool VaultModel::SetVariableFlags(long id, long flags) {
+    std::lock_guard lock(mutex_);
+    if (id < 1 || id > static_cast<long>(variables_.size())) return false;
+    variables_[id - 1].flags = flags;
+    return true;
+}
+
 void VaultModel::SetCardValue(long fileId, long version, const std::wstring& variable,
                               const std::wstring& configuration, const _variant_t& value) {
     std::lock_guard lock(mutex_);
@@ -420,6 +427,21 @@ HRESULT VaultModel::WriteCardValue(long fileId, long variableId, const std::wstr
     if (variableId < 1 || variableId > static_cast<long>(variables_.size())) return kVdxUnknownVariable;
     latest->cardValues[{variableId, ConfigurationKey(configuration)}] = value;
     return S_OK;
+}
+
+HRESULT VaultModel::WriteFolderCardValue(long folderId, long variableId, const _variant_t& value) {
+    std::lock_guard lock(mutex_);
+    if (!FindFolder(folderId)) return kNotFound;
+    if (variableId < 1 || variableId > static_cast<long>(variables_.size())) return kVdxUnknownVariable;
+    folderCardValues_[{folderId, variableId}] = value;
+    return S_OK;
+}
+
+std::optional<_variant_t> VaultModel::FolderCardValue(long folderId, long variableId) const {
+    std::lock_guard lock(mutex_);
+    auto value = folderCardValues_.find({folderId, variableId});
+    if (value == folderCardValues_.end()) return std::nullopt;
+    return value->second;
 }
 
 // ---- revisions and workflow states

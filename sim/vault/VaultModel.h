@@ -47,6 +47,7 @@ struct VaultVariable {
     long id = 0;
     std::wstring name;
     long type = 1;  // 1 text, 2 integer, 3 floating point, 4 yes/no, 5 date
+    long flags = 0;  // kVariableNeedsNoCheckOut and the vault's other bits
 };
 
 struct VaultUser {
@@ -137,6 +138,10 @@ class VaultModel {
     std::optional<long> VariableId(const std::wstring& name) const;  // exact, case-sensitive
     std::optional<VaultVariable> Variable(long id) const;
     std::vector<VaultVariable> Variables() const;
+    // Either bit lets a card update write the variable on a file that nobody has checked out.
+    static constexpr long kVariableNeedsNoCheckOut = 0x4 | 0x8;
+    // False for an unknown variable.
+    bool SetVariableFlags(long id, long flags);
 
     // ---- card values of a version in a configuration. SetCardValue adds an unknown variable
     // (as text) and ignores an unknown file or version.
@@ -156,6 +161,11 @@ class VaultModel {
     // kVdxUnknownVariable for an unknown variable.
     HRESULT WriteCardValue(long fileId, long variableId, const std::wstring& configuration,
                            const _variant_t& value);
+
+    // ---- card values of folders, by variable id: WriteFolderCardValue answers kNotFound for an
+    // unknown folder, kVdxUnknownVariable for an unknown variable.
+    HRESULT WriteFolderCardValue(long folderId, long variableId, const _variant_t& value);
+    std::optional<_variant_t> FolderCardValue(long folderId, long variableId) const;
 
     // The configuration names of a version as the client lists them: the seeded names, then
     // those that only the version's card values name, without the file's own "@".
@@ -384,6 +394,7 @@ class VaultModel {
     std::vector<VaultFolder> folders_;       // folders_[id - 1]
     std::vector<StoredFile> files_;          // files_[id - kFirstFileId]
     std::vector<VaultVariable> variables_;   // variables_[id - 1]
+    std::map<std::pair<long, long>, _variant_t> folderCardValues_;  // (folder id, variable id)
     std::vector<std::wstring> deniedPaths_;  // canonical
     std::map<std::wstring, std::map<std::wstring, std::wstring>> dictionaries_;
     std::vector<VaultUser> users_;    // users_[id - 1]

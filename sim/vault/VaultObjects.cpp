@@ -464,6 +464,19 @@ STDMETHODIMP FileObject::GetLockedBy(BSTR* user, BSTR* computer) {
     return call.Return(S_OK);
 }
 
+STDMETHODIMP FileObject::GetLockedByUserId(long* userId) {
+    LoggedCall call(*log_, L"IVdxFile::GetLockedByUserId", ArgNumber(id_));
+    if (!userId) return call.Return(E_POINTER);
+    *userId = 0;
+    if (call.Faulted()) return call.Fault();
+    if (!model_->File(id_)) return call.Return(kNotFound);
+    if (!model_->IsCheckedOut(id_)) return call.Return(S_OK);
+    long id = model_->UserIdByName(model_->CheckedOutUser(id_));
+    if (id == 0) return call.Return(kNotFound);
+    *userId = id;
+    return call.Return(S_OK);
+}
+
 STDMETHODIMP FileObject::CheckOut(long folderId, long, long flags) {
     LoggedCall call(*log_, L"IVdxFile::CheckOut",
                     JoinArgs({ArgNumber(id_), ArgNumber(folderId), ArgNumber(flags)}));
@@ -658,17 +671,6 @@ STDMETHODIMP FileObject::CheckIn(long, BSTR comment, long flags, IVdxUnlockOpCal
 }  // namespace standin
 
 namespace standin {
-
-STDMETHODIMP FileObject::GetLockedByUserId(long* userId) {
-    LoggedCall call(*log_, L"IVdxFile::GetLockedByUserId", ArgNumber(id_));
-    if (!userId) return call.Return(E_POINTER);
-    *userId = 0;
-    if (call.Faulted()) return call.Fault();
-    if (!model_->File(id_)) return call.Return(kNotFound);
-    const std::wstring user = model_->CheckedOutUser(id_);
-    *userId = user.empty() ? 0 : model_->UserIdByName(user);
-    return call.Return(S_OK);
-}
 
 STDMETHODIMP FileObject::GetLockedInFolderId(long* folderId) {
     LoggedCall call(*log_, L"IVdxFile::GetLockedInFolderId", ArgNumber(id_));

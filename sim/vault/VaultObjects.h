@@ -221,7 +221,8 @@ class FileObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxFil
     // CheckInVaultFile (BatchObjects.h) in the file's own folder; flags 0x40 overwrites the latest
     // version.
     STDMETHODIMP CheckIn(long window, BSTR comment, long flags, IVdxUnlockOpCallback* callback) override;
-    // The user id by the check-out's user name (VaultModel::UserIdByName), 0 when nobody has it.
+    // The user id by the check-out's user name (VaultModel::UserIdByName), 0 when nobody has it;
+    // kNotFound also when the file is checked out by a name that is no user of the vault.
     STDMETHODIMP GetLockedByUserId(long* userId) override;
     STDMETHODIMP GetLockedInFolderId(long* folderId) override;
     // Writes the version over the local copy; the destination must be the file's folder id or its
