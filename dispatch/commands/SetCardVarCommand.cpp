@@ -96,6 +96,26 @@ VARTYPE ValueType(unsigned variableType) {
     }
 }
 
+// A target path as the run expands it. The path only names a vault object to look up, nothing
+// on disk, and the vault decides what it finds; this is the one place for a check of what the
+// substituted values add to the path.
+CString ExpandTargetPath(ActionData& context, const CString& path) {
+    VarHandler variables(&context);
+    return variables.ExpandString(path, false);
+}
+
+template <class Interface>
+HRESULT Query(IUnknown* object, ComPtr<Interface>& out);
+
+// The vault object of the kind (1 file, 2 folder) and id.
+template <class Interface>
+HRESULT FindObject(IVdxVault5* vault, long kind, long id, ComPtr<Interface>& out) {
+    ComPtr<IUnknown> object;
+    HRESULT hr = vault->GetObjectById(kind, id, &object);
+    if (FAILED(hr = Required(hr, object))) return hr;
+    return Query(object, out);
+}
+
 template <class Interface>
 HRESULT Query(IUnknown* object, ComPtr<Interface>& out) {
     HRESULT hr = object->QueryInterface(__uuidof(Interface), reinterpret_cast<void**>(&out));
@@ -196,8 +216,7 @@ bool CmdSetCardVar::PrepareValue(ActionData& context, long* variableId, _variant
 bool CmdSetCardVar::CollectTargets(ActionData& context, std::vector<long>* fileIds, std::vector<long>* folderIds) {
     switch (target_) {
         case TargetFolderByPath: {
-            VarHandler variables(&context);
-            const CString path = variables.ExpandString(folderPath_, false);
+            const CString path = ExpandTargetPath(context, folderPath_);
             ComPtr<IVdxFolder> folder;
             HRESULT hr = context.vault->GetFolderFromPath(_bstr_t(Text(path)), &folder);
             if (FAILED(hr)) {
@@ -230,8 +249,7 @@ bool CmdSetCardVar::CollectTargets(ActionData& context, std::vector<long>* fileI
 }
 
 bool CmdSetCardVar::CollectFileByPath(ActionData& context, std::vector<long>* fileIds) {
-    VarHandler variables(&context);
-    const CString path = variables.ExpandString(filePath_, false);
+    const CString path = ExpandTargetPath(context, filePath_);
     ComPtr<IVdxFile> file;
     ComPtr<IVdxFolder> folder;
     HRESULT hr = context.vault->GetFileFromPath(_bstr_t(Text(path)), &file, &folder);
@@ -271,10 +289,8 @@ bool CmdSetCardVar::CollectCurrentDocument(ActionData& context, std::vector<long
 }
 
 bool CmdSetCardVar::CheckDocumentInVault(ActionData& context, const CString& name, bool* inVault) {
-    ComPtr<IUnknown> object;
-    HRESULT hr = Required(context.vault->GetObjectById(kObjectFolder, context.CurrentFolderEntry(), &object), object);
     ComPtr<IVdxFolder> folder;
-    if (SUCCEEDED(hr)) hr = Query(object, folder);
+    HRESULT hr = FindObject(context.vault, kObjectFolder, context.CurrentFolderEntry(), folder);
     _bstr_t folderPath;
     if (SUCCEEDED(hr)) hr = folder->GetLocalPath(folderPath.GetAddress());
     ComPtr<IVdxFile> file;
@@ -308,7 +324,8 @@ void CmdSetCardVar::AddFileId(ActionData& context, long fileId, const CString& n
 bool CmdSetCardVar::Write(ActionData& context, const std::vector<long>& fileIds, const std::vector<long>& folderIds,
                           long variableId, const _variant_t& value) {
     ComPtr<IUnknown> utility;
-    HRESULT hr = Required(context.vault->CreateUtility(kUtilityCardUpdate, &utility), utility);
+    HRESULT hr = context.vault->CreateUtility(kUtilityCardUpdate, &utility);
+    hr = Required(hr, utility);
     ComPtr<IVdxBatchUpdate> batch;
     if (SUCCEEDED(hr)) hr = Query(utility, batch);
     if (FAILED(hr)) {
@@ -340,10 +357,8 @@ bool CmdSetCardVar::Write(ActionData& context, const std::vector<long>& fileIds,
 bool CmdSetCardVar::AddFileValues(ActionData& context, IVdxBatchUpdate* batch, long fileId, long variableId,
                                   const _variant_t& value, long* loggedInUserId, std::vector<CString>* errors,
                                   bool* checkOutLine) {
-    ComPtr<IUnknown> object;
-    HRESULT hr = Required(context.vault->GetObjectById(kObjectFile, fileId, &object), object);
     ComPtr<IVdxFile> file;
-    if (SUCCEEDED(hr)) hr = Query(object, file);
+    HRESULT hr = FindObject(context.vault, kObjectFile, fileId, file);
     if (FAILED(hr)) {
         ReportUnexpected(context, hr);
         return false;
@@ -405,7 +420,8 @@ bool CmdSetCardVar::MayWrite(ActionData& context, IVdxFile* file, long* loggedIn
         ComPtr<IVdxUserMgr> users;
         hr = Query(context.vault, users);
         ComPtr<IVdxUser> user;
-        if (SUCCEEDED(hr)) hr = Required(users->GetLoggedInUser(&user), user);
+        if (SUCCEEDED(hr)) hr = users->GetLoggedInUser(&user);
+        hr = Required(hr, user);
         long id = 0;
         if (SUCCEEDED(hr)) hr = user->GetId(&id);
         if (FAILED(hr)) {
@@ -439,10 +455,8 @@ bool CmdSetCardVar::Commit(ActionData& context, IVdxBatchUpdate* batch, std::vec
             errors->push_back(reason);
             continue;
         }
-        ComPtr<IUnknown> object;
-        hr = Required(context.vault->GetObjectById(record.objectKind, record.objectId, &object), object);
         ComPtr<IVdxObject> named;
-        if (SUCCEEDED(hr)) hr = Query(object, named);
+        hr = FindObject(context.vault, record.objectKind, record.objectId, named);
         _bstr_t name;
         if (SUCCEEDED(hr)) hr = named->GetName(name.GetAddress());
         if (FAILED(hr))
