@@ -6,60 +6,13 @@
 
 #include "ActionData.h"
 #include "CommandFields.h"
+#include "ConfinedPath.h"
 #include "Exceptions.h"
 #include "TempotraceClient.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
 namespace {
-
-// A segment of dots (and blanks, which Windows drops at a segment's end): a parent or the same
-// folder, whatever the number of dots.
-bool IsDotSegment(const CString& segment) {
-    bool dot = false;
-    for (int i = 0; i < segment.GetLength(); ++i) {
-        if (segment[i] != L'.' && segment[i] != L' ') return false;
-        dot = dot || segment[i] == L'.';
-    }
-    return dot;
-}
-
-int CountDotSegments(const CString& path) {
-    int count = 0;
-    int start = 0;
-    for (int i = 0; i <= path.GetLength(); ++i) {
-        if (i < path.GetLength() && path[i] != L'\\' && path[i] != L'/') continue;
-        if (IsDotSegment(path.Mid(start, i - start))) ++count;
-        start = i + 1;
-    }
-    return count;
-}
-
-// The root of a path: "\\server\share" or "X:" or "\" (a leading separator), empty for none.
-CString RootOf(const CString& path) {
-    auto separator = [&path](int i) { return i < path.GetLength() && (path[i] == L'\\' || path[i] == L'/'); };
-    if (separator(0) && separator(1)) {
-        int end = 2;
-        for (int parts = 0; parts < 2 && end <= path.GetLength(); ++parts) {
-            while (end < path.GetLength() && !separator(end)) ++end;
-            if (parts == 0) ++end;
-        }
-        return path.Left(end);
-    }
-    if (path.GetLength() >= 2 && path[1] == L':') return path.Left(2);
-    if (separator(0)) return path.Left(1);
-    return CString();
-}
-
-// Whether the values that the expansion put into the written path keep the file where the
-// administrator put it: they add no dot segment, and they change no root that the administrator
-// wrote out (a path that starts with a reference takes its root from the value by design).
-bool ValuesKeepThePath(const CString& written, const CString& expanded) {
-    if (CountDotSegments(expanded) > CountDotSegments(written)) return false;
-    const CString writtenRoot = RootOf(written);
-    if (writtenRoot.Find(L'%') >= 0 || (writtenRoot.IsEmpty() && written.Left(1) == L"%")) return true;
-    return RootOf(expanded).CompareNoCase(writtenRoot) == 0;
-}
 
 // "Error checking in file", a line break and the vault's description of the code.
 void ReportError(const ActionData& context, HRESULT code) {
@@ -96,9 +49,10 @@ bool CmdUnlockFile::Run(ActionData* context) {
     if (!context || !context->vault || !context->action) return true;
     try {
         VarHandler variables(context);
-        const CString path = variables.ExpandString(file_, false);
+        const ExpandedText expanded = variables.ExpandWithOrigins(file_, false);
+        const CString& path = expanded.Text();
         const CString comment = variables.ExpandString(comment_, false);
-        if (!ValuesKeepThePath(file_, path)) {
+        if (!IsConfinedPath(expanded)) {
             ShowMessage(context->parentWindow,
                         DispatchText(107, L"Error checking in file") + L"\n" +
                             DispatchText(owntext::kPathLeavesFolder),

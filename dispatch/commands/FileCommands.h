@@ -1,6 +1,8 @@
 // The file and folder commands work on paths with variable references: copy a file on the disk
 // or into a vault folder, delete a file from the disk or from the vault, create a folder in the
-// vault or on the disk.
+// vault or on the disk. Moving files and folders is among the vault file commands
+// (VaultFileCommands.h). The paths are expanded as ConfinedPath.h says: a path into which a value
+// brings a way out of it is refused, and the command does nothing.
 #pragma once
 #include "Cmd.h"
 #include "PathCommands.h"

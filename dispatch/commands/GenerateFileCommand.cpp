@@ -9,6 +9,7 @@
 #include "CmdVaultHelpers.h"
 #include "ComPtr.h"
 #include "CommandFields.h"
+#include "ConfinedPath.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
@@ -28,60 +29,6 @@ void CmdGenerateFile::Serialize(CArchive& archive) {
 namespace {
 
 constexpr UINT kWarning = MB_OK | MB_ICONWARNING;
-
-bool IsSeparator(wchar_t ch) { return ch == L'\\' || ch == L'/'; }
-
-// The drive ("C:"), share ("\\server\share") or leading separator a path starts from; empty for
-// a path relative to the current folder.
-CString RootOf(const CString& path) {
-    if (path.GetLength() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        int separators = 0, end = 2;
-        for (; end < path.GetLength(); ++end)
-            if (IsSeparator(path[end]) && ++separators == 2) break;
-        return path.Left(end);
-    }
-    if (path.GetLength() >= 2 && path[1] == L':') return path.Left(2);
-    if (path.GetLength() >= 1 && IsSeparator(path[0])) return path.Left(1);
-    return CString();
-}
-
-// Whether a name of the path steps up: Windows reads a name of dots and blanks with two dots or
-// more as the parent folder.
-bool IsParentStep(const CString& name) {
-    int dots = 0;
-    for (int i = 0; i < name.GetLength(); ++i) {
-        if (name[i] == L'.')
-            ++dots;
-        else if (name[i] != L' ')
-            return false;
-    }
-    return dots >= 2;
-}
-
-// The parent steps of the path; with writtenOnly only the names that hold no variable reference.
-int ParentSteps(const CString& path, bool writtenOnly) {
-    int steps = 0, start = 0;
-    for (int i = 0; i <= path.GetLength(); ++i) {
-        if (i < path.GetLength() && !IsSeparator(path[i])) continue;
-        const CString name = path.Mid(start, i - start);
-        if (IsParentStep(name) && !(writtenOnly && name.Find(L'%') >= 0)) ++steps;
-        start = i + 1;
-    }
-    return steps;
-}
-
-// Whether the values that the expansion put into the administrator's path leave it where the
-// administrator put it: no parent step that the written path does not have, and the drive or
-// share that the written path starts from (a path that starts with a value takes its root from
-// the value, as the administrator chose).
-bool KeepsConfiguredPlace(const CString& pattern, const CString& expanded) {
-    if (ParentSteps(expanded, false) > ParentSteps(pattern, true)) return false;
-    if (pattern.IsEmpty() || pattern[0] == L'%') return true;
-    const CString root = RootOf(pattern);
-    // A root that a value completes ("\\%Server%\share") is the administrator's choice as well.
-    if (root.Find(L'%') >= 0) return true;
-    return RootOf(expanded).CompareNoCase(root) == 0;
-}
 
 HWND Window(ActionData* context) { return context ? context->parentWindow : nullptr; }
 
@@ -242,18 +189,18 @@ bool PrepareOutput(ActionData* context, const CString& path, AfterWriting* after
 bool CmdGenerateFile::Run(ActionData* context) {
     if (!context || !context->vault) return false;
     VarHandler variables(context);
-    CString outputPath = variables.ExpandString(outputPath_, false);
-    const CString templatePath = variables.ExpandString(templatePath_, false);
+    const ExpandedText output = variables.ExpandWithOrigins(outputPath_, false);
+    const ExpandedText templateText = variables.ExpandWithOrigins(templatePath_, false);
     // Before anything is touched: a value must not lead the output, or the template read, out of
     // the place that the administrator's path names.
-    if (!KeepsConfiguredPlace(outputPath_, outputPath)) {
-        ShowPathRefused(context, outputPath);
-        return false;
+    for (const ExpandedText* path : {&output, &templateText}) {
+        if (!IsConfinedPath(*path)) {
+            ShowPathRefused(context, path->Text());
+            return false;
+        }
     }
-    if (!KeepsConfiguredPlace(templatePath_, templatePath)) {
-        ShowPathRefused(context, templatePath);
-        return false;
-    }
+    CString outputPath = output.Text();
+    const CString templatePath = templateText.Text();
     if (useCounter_) CmdVaultHelpers::MakeUniqueFileName(outputPath, context);
     variables.SetVariable(resultVariable_, outputPath);
     if (context->action) context->action->refresh = true;

@@ -6,6 +6,7 @@
 #include "CmdVaultHelpers.h"
 #include "ComPtr.h"
 #include "CommandFields.h"
+#include "ConfinedPath.h"
 #include "TempotraceClient.h"
 #include "Texts.h"
 #include "VarHandler.h"
@@ -178,8 +179,12 @@ bool CmdMoveFile::Run(ActionData* context) {
     if (!context || !context->vault) return false;
     const CString heading = DispatchText(99, L"Error moving/renaming file");
     VarHandler variables(context);
-    SplitPath source(variables.ExpandString(GetSource(), false));
-    SplitPath target(variables.ExpandString(GetTarget(), false));
+    CString sourcePath, targetPath;
+    if (!ExpandConfinedPath(variables, GetSource(), context->parentWindow, &sourcePath) ||
+        !ExpandConfinedPath(variables, GetTarget(), context->parentWindow, &targetPath))
+        return false;
+    SplitPath source(sourcePath);
+    SplitPath target(targetPath);
     if (source.folder.IsEmpty()) source.folder = CurrentFolderPart(context);
 
     bool sameFolder = true, sameName = true;
@@ -278,8 +283,10 @@ CmdMoveFolder::CmdMoveFolder(Action* owner)
 bool CmdMoveFolder::Run(ActionData* context) {
     if (!context) return false;
     VarHandler variables(context);
-    const CString source = variables.ExpandString(GetSource(), false);
-    const CString target = variables.ExpandString(GetTarget(), false);
+    CString source, target;
+    if (!ExpandConfinedPath(variables, GetSource(), context->parentWindow, &source) ||
+        !ExpandConfinedPath(variables, GetTarget(), context->parentWindow, &target))
+        return false;
     if (!MoveFileW(source, target)) {
         ShowMessage(context->parentWindow, DispatchText(97, L"Error moving/renaming folder"),
                     kDispatchCaption, MB_OK | MB_ICONEXCLAMATION);

@@ -1,6 +1,7 @@
 // The vault file commands act on single files and folders named by paths with variable
 // references: get the latest version of a file, check a file out or in, move or rename a file
-// (in the vault, or on the disk outside it) and move a folder on the disk.
+// (in the vault, or on the disk outside it) and move a folder on the disk. The move paths are
+// expanded as ConfinedPath.h says.
 #pragma once
 #include "Action.h"
 #include "CheckInCommand.h"  // the check-in, in a file of its own

@@ -45,6 +45,15 @@ inline constexpr OwnText kSerialNumberFailed{192, L"Error re-naming file with se
 // answer is then empty.
 inline constexpr OwnText kChoicesMissing{
     200, L"The choices cannot be shown: the vault client's libraries are missing. The answer is left empty."};
+// %s: the path as it was expanded.
+inline constexpr OwnText kPathLeavesItsFolder{
+    220,
+    L"A value put into this path would lead outside the path that the action gives, so the command did "
+    L"nothing:\n%s"};
+inline constexpr OwnText kValueBreaksCommandLine{
+    221,
+    L"The command line was not run: a value put into it holds a quote or a line break, or follows a "
+    L"\"^\", so it cannot be passed on as one argument."};
 // The generate command: a value put into a path would lead it out of the place the
 // administrator's path names; the path is filled in. Nothing was touched.
 inline constexpr OwnText kPathRefused{

@@ -38,6 +38,11 @@ class VarHandler {
     virtual ~VarHandler() = default;
 
     CString ExpandString(const CString& text, bool doubleAmpersands);
+    // The same expansion with each character's origin, for callers that must know what came in
+    // with a value (a path or a command line built from the text).
+    ExpandedText ExpandWithOrigins(const CString& text, bool doubleAmpersands) {
+        return Expand(text, doubleAmpersands, 0);
+    }
     // The value of one token ("%Name%", percent signs included).
     CString EvaluateVariable(const CString& token);
     // The text, all of it the administrator's, after at most one function call of it is evaluated.

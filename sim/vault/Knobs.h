@@ -99,7 +99,8 @@
  * A faulted or refused GetNextValue draws no value.
  * A faulted batch call collects or changes nothing: a faulted Commit or CheckIn keeps what was
  * collected and writes nothing.
- * A single file's check-out state, get, check-in, undo, rename and move, and the add of a local file:
+ * A single file's check-out state, get, check-in, undo, rename and move, the add of a local file or
+ * a file's copy, and the sub-folder lookup and add:
  *     IVdxFile::GetLockedByUserId         file id (GetLockedInFolderId likewise)
  *     IVdxFile::GetLocalVersion           file id, version, destination, flags, new name
  *     IVdxFile::CheckIn                   file id, comment, flags (faulted: no version, the
@@ -108,6 +109,10 @@
  *     IVdxFile::RenameInVault             file id, new name, flags
  *     IVdxFile2::MoveToFolder             file id, from folder id, to folder id, flags
  *     IVdxFolder::AddLocalFile            folder id, source, new name, flags
+ *     IVdxFolder::GetSubFolder            folder id, name
+ *     IVdxFolder::AddSubFolder            folder id, name, flags
+ *     IVdxFolder::AddFileCopy             folder id, source path, name, flags
+ *     IVdxFolder::RemoveFile              folder id, file id, flags
  * A faulted one of them changes nothing in the vault or on the disk.
  *
  * The log is safe to use from several threads; the n-th call of a fault counts calls in the order

@@ -1,5 +1,6 @@
-// The vault client's own error codes, as the stand-in answers them. The first two are the ones the
-// add-ins test for; the others are the stand-in's choice for faults the add-ins only pass on.
+// The vault client's own error codes, as the stand-in answers them. The first two and the folder
+// lookup's are the ones the add-ins test for; the others are the stand-in's choice for faults the
+// add-ins only pass on.
 #pragma once
 #include <windows.h>
 
@@ -15,6 +16,9 @@ constexpr HRESULT kVdxUnknownVariable =
 constexpr HRESULT kVdxOutsideVault = static_cast<HRESULT>(0x80040213);  // a path outside the vault root
 constexpr HRESULT kVdxTransitionNotAllowed =
     static_cast<HRESULT>(0x80040214);  // no workflow transition leads to that state
+// E_VDX_FOLDER_NOT_FOUND, the client's code that the folder lookup by name answers. (The
+// transition code above borrowed the same value.)
+constexpr HRESULT kVdxFolderNotFound = static_cast<HRESULT>(0x80040214);
 constexpr HRESULT kVdxUnknownSerialGenerator =
     static_cast<HRESULT>(0x80040215);  // no serial-number generator of that name
 

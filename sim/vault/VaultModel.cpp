@@ -808,6 +808,53 @@ bool VaultModel::RemoveFileFromVault(long fileId) {
     return true;
 }
 
+long VaultModel::SubFolderId(long parentId, const std::wstring& name) const {
+    std::lock_guard lock(mutex_);
+    const VaultFolder* parent = FindFolder(parentId);
+    if (!parent) return 0;
+    for (long id : parent->subFolderIds)
+        if (SamePath(folders_[id - 1].name, name)) return id;
+    return 0;
+}
+
+HRESULT VaultModel::AddSubFolder(long parentId, const std::wstring& name, long* folderId) {
+    *folderId = 0;
+    std::lock_guard lock(mutex_);
+    VaultFolder* parent = FindFolder(parentId);
+    if (!parent || !IsValidName(name)) return E_INVALIDARG;
+    if (NameTaken(*parent, name)) return kVdxNameAlreadyExists;
+    *folderId = AddFolderLocked(parentId, name);
+    return *folderId ? S_OK : LastError();
+}
+
+HRESULT VaultModel::AddFileCopy(long folderId, const std::wstring& sourcePath, const std::wstring& name,
+                                long* fileId) {
+    *fileId = 0;
+    std::lock_guard lock(mutex_);
+    VaultFolder* folder = FindFolder(folderId);
+    if (!folder || !IsValidName(name)) return E_INVALIDARG;
+    if (NameTaken(*folder, name)) return kVdxNameAlreadyExists;
+    StoredFile stored;
+    stored.file.id = kFirstFileId + static_cast<long>(files_.size());
+    stored.file.folderId = folderId;
+    stored.file.name = name;
+    stored.file.localPath = folder->localPath + L"\\" + name;
+    if (!CopyFileW(sourcePath.c_str(), stored.file.localPath.c_str(), TRUE)) return LastError();
+    StoredVersion first;
+    first.date = LocalNow();
+    HRESULT hr = ReadWholeFile(stored.file.localPath, &first.content);
+    if (FAILED(hr)) {
+        DeleteFileW(stored.file.localPath.c_str());
+        return hr;
+    }
+    stored.versions.push_back(std::move(first));
+    stored.localVersion = 1;
+    folder->fileIds.push_back(stored.file.id);
+    files_.push_back(std::move(stored));
+    *fileId = files_.back().file.id;
+    return S_OK;
+}
+
 HRESULT VaultModel::RenameFile(long fileId, const std::wstring& newName) {
     std::lock_guard lock(mutex_);
     StoredFile* stored = FindFile(fileId);

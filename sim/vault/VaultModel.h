@@ -258,6 +258,16 @@ class VaultModel {
     // Moves a file into another folder, its local copy with it: S_OK, kNotFound for an unknown
     // file or folder, kVdxNameAlreadyExists, or the disk's error (the vault is then unchanged).
     HRESULT MoveFileToFolder(long fileId, long folderId);
+    // The sub-folder of parentId with that name (case ignored), 0 when there is none.
+    long SubFolderId(long parentId, const std::wstring& name) const;
+    // Adds one folder (a name, not a path): E_INVALIDARG for an unknown parent or a bad name,
+    // kVdxNameAlreadyExists when a file or folder has the name, or the disk's error.
+    HRESULT AddSubFolder(long parentId, const std::wstring& name, long* folderId);
+    // Copies a local file into the folder under `name` and adds it as version 1, checked in:
+    // E_INVALIDARG for an unknown folder or a bad name, kVdxNameAlreadyExists, or the disk's
+    // error (the copy is gone again when the add fails).
+    HRESULT AddFileCopy(long folderId, const std::wstring& sourcePath, const std::wstring& name,
+                        long* fileId);
 
     // The files of a folder after adds and removals, and every folder id (for reports).
     std::vector<long> FileIds(long folderId) const;

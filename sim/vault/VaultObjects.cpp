@@ -390,6 +390,41 @@ STDMETHODIMP FolderObject::HasPermission(long permission, long objectId, VARIANT
     return call.Return(S_OK);
 }
 
+STDMETHODIMP FolderObject::GetSubFolder(BSTR name, IVdxFolder** folder) {
+    LoggedCall call(*log_, L"IVdxFolder::GetSubFolder", JoinArgs({ArgNumber(id_), ArgText(name)}));
+    if (!folder) return call.Return(E_POINTER);
+    *folder = nullptr;
+    if (call.Faulted()) return call.Fault();
+    if (!name) return call.Return(E_INVALIDARG);
+    long found = model_->SubFolderId(id_, std::wstring(name, SysStringLen(name)));
+    if (found == 0) return call.Return(kVdxFolderNotFound);
+    return call.Return(CreateFolderObject(model_, log_, found, folder));
+}
+
+STDMETHODIMP FolderObject::AddSubFolder(long, BSTR name, long flags, IVdxFolder** folder) {
+    LoggedCall call(*log_, L"IVdxFolder::AddSubFolder",
+                    JoinArgs({ArgNumber(id_), ArgText(name), ArgNumber(flags)}));
+    if (!folder) return call.Return(E_POINTER);
+    *folder = nullptr;
+    if (call.Faulted()) return call.Fault();
+    if (!name) return call.Return(E_INVALIDARG);
+    long added = 0;
+    HRESULT hr = model_->AddSubFolder(id_, std::wstring(name, SysStringLen(name)), &added);
+    if (FAILED(hr)) return call.Return(hr);
+    return call.Return(CreateFolderObject(model_, log_, added, folder));
+}
+
+STDMETHODIMP FolderObject::AddFileCopy(long, BSTR sourcePath, BSTR name, long flags, long* fileId) {
+    LoggedCall call(*log_, L"IVdxFolder::AddFileCopy",
+                    JoinArgs({ArgNumber(id_), ArgText(sourcePath), ArgText(name), ArgNumber(flags)}));
+    if (!fileId) return call.Return(E_POINTER);
+    *fileId = 0;
+    if (call.Faulted()) return call.Fault();
+    if (!sourcePath || !name) return call.Return(E_INVALIDARG);
+    return call.Return(model_->AddFileCopy(id_, std::wstring(sourcePath, SysStringLen(sourcePath)),
+                                           std::wstring(name, SysStringLen(name)), fileId));
+}
+
 // ---- file
 
 void FileObject::Init(std::shared_ptr<VaultModel> model, std::shared_ptr<CallLog> log, long id) {

@@ -170,6 +170,12 @@ class FolderObject : public CComObjectRootEx<CComMultiThreadModel>, public IVdxF
     // source's own name or the source does not lie in this folder, kVdxPermissionDenied for a
     // denied folder. Logs: folder id, source, new name, flags.
     STDMETHODIMP AddLocalFile(long window, BSTR source, BSTR newName, long flags, IVdxFile** file) override;
+    // kVdxFolderNotFound when the folder has no sub-folder of that name.
+    STDMETHODIMP GetSubFolder(BSTR name, IVdxFolder** folder) override;
+    // VaultModel::AddSubFolder; the flags are logged, not used.
+    STDMETHODIMP AddSubFolder(long window, BSTR name, long flags, IVdxFolder** folder) override;
+    // VaultModel::AddFileCopy; the flags are logged, not used.
+    STDMETHODIMP AddFileCopy(long window, BSTR sourcePath, BSTR name, long flags, long* fileId) override;
 
   private:
     std::shared_ptr<VaultModel> model_;

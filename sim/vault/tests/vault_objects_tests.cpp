@@ -287,6 +287,11 @@ TEST_F(VaultObjects, AFaultedCallAnswersItsHresultWithNullOutputsAndIsLogged) {
     EXPECT_EQ(E_ACCESSDENIED, calls[1].result);
     EXPECT_EQ(S_OK, calls[2].result);
 
+    client->Log().Fail(L"IVdxVault5::GetFolderFromPath", S_OK);
+    ComPtr<IVdxFolder> none;
+    EXPECT_EQ(S_OK, vault->GetFolderFromPath(_bstr_t((root + L"\\Parts").c_str()), &none));
+    EXPECT_EQ(nullptr, none) << "an armed success hands out no object";
+
     client->Log().Fail(L"IVdxFile::GetCurrentVersion", E_FAIL);
     ComPtr<IUnknown> object;
     ASSERT_EQ(S_OK, vault->GetObjectById(1, bracket, &object));
@@ -467,6 +472,94 @@ TEST_F(VaultObjects, FoldersAddPathsRemoveFilesAndAnswerPermissions) {
     EXPECT_EQ(kNotFound, plateFile->GetCurrentVersion(&version)) << "the object of a removed file";
     EXPECT_EQ(std::to_wstring(parts) + L", " + std::to_wstring(plate) + L", -1",
               client->Log().CallsTo(L"IVdxFolder::RemoveFile").back().args);
+}
+
+TEST_F(VaultObjects, FoldersFindAndAddSubFoldersAndCopiesOfFiles) {
+    ComPtr<IVdxFolder> partsFolder = FolderObject(parts);
+    ComPtr<IVdxFolder> sub;
+    EXPECT_EQ(kVdxFolderNotFound, partsFolder->GetSubFolder(_bstr_t(L"Sub"), &sub));
+    EXPECT_EQ(nullptr, sub);
+    struct Add {
+        const wchar_t* name;
+        HRESULT expected;
+    } adds[] = {{L"Sub", S_OK},
+                {L"sub", kVdxNameAlreadyExists},
+                {L"Bracket.prt", kVdxNameAlreadyExists},
+                {L"a\\b", E_INVALIDARG},
+                {L"..", E_INVALIDARG}};
+    for (const Add& c : adds) {
+        ComPtr<IVdxFolder> added;
+        HRESULT hr = partsFolder->AddSubFolder(0, _bstr_t(c.name), 0, &added);
+        EXPECT_EQ(c.expected, hr) << c.name << ": 0x" << std::hex << hr;
+        EXPECT_EQ(SUCCEEDED(hr), added != nullptr) << c.name;
+    }
+    EXPECT_EQ(S_OK, partsFolder->GetSubFolder(_bstr_t(L"SUB"), &sub)) << "found with case ignored";
+    EXPECT_EQ(L"Sub", NameOf(sub.GetInterfacePtr()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((root + L"\\Parts\\Sub").c_str()))
+        << "made on disk";
+
+    const std::wstring source = temp.path() + L"\\source.txt";
+    std::ofstream(std::filesystem::path(source), std::ios::binary) << "copied";
+    struct Copy {
+        std::wstring source;
+        const wchar_t* name;
+        HRESULT expected;
+    } copies[] = {{source, L"Copy.prt", S_OK},
+                  {source, L"Plate.prt", kVdxNameAlreadyExists},
+                  {temp.path() + L"\\missing.txt", L"Missing.prt", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}};
+    for (const Copy& c : copies) {
+        long fileId = -1;
+        HRESULT hr = partsFolder->AddFileCopy(0, _bstr_t(c.source.c_str()), _bstr_t(c.name), 17, &fileId);
+        EXPECT_EQ(c.expected, hr) << c.name << ": 0x" << std::hex << hr;
+        EXPECT_EQ(hr == S_OK, fileId != 0) << c.name;
+    }
+    long copy = client->Model().FileIdAt(root + L"\\Parts\\Copy.prt");
+    ASSERT_NE(0, copy);
+    EXPECT_EQ("copied", OnDisk(PathOf(copy)));
+    EXPECT_EQ("copied", *client->Model().VersionContent(copy, 1));
+    EXPECT_EQ("", OnDisk(PathOf(plate))) << "a taken name is left alone";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((root + L"\\Parts\\Missing.prt").c_str()));
+    EXPECT_EQ(std::to_wstring(parts) + L", " + source + L", Copy.prt, 17",
+              client->Log().CallsTo(L"IVdxFolder::AddFileCopy").front().args);
+}
+
+TEST_F(VaultObjects, FilesFetchTheirLocalCopyRenameAndMove) {
+    ComPtr<IVdxFile> file = FileObject(bracket);
+    client->Model().RemoveLocalCopy(bracket);
+    struct Fetch {
+        _variant_t destination;
+        const wchar_t* name;
+        HRESULT expected;
+    } fetches[] = {{_variant_t(PathOf(bracket).c_str()), L"", S_OK},
+                   {_variant_t((root + L"\\Parts\\").c_str()), L"", E_INVALIDARG},
+                   {_variant_t(parts), L"Bracket.prt", S_OK},
+                   {_variant_t((root + L"\\Empty").c_str()), L"", E_INVALIDARG},
+                   {_variant_t(parts), L"Other.prt", E_INVALIDARG}};
+    for (const Fetch& c : fetches) {
+        client->Model().RemoveLocalCopy(bracket);
+        HRESULT hr = file->GetLocalVersion(0, _variant_t(0L), c.destination, 1, _bstr_t(c.name));
+        EXPECT_EQ(c.expected, hr) << TextOf(c.destination) << ": 0x" << std::hex << hr;
+        EXPECT_EQ(hr == S_OK ? 4 : 0, client->Model().LocalVersion(bracket)) << TextOf(c.destination);
+    }
+
+    ASSERT_EQ(S_OK, file->GetLocalVersion(0, _variant_t(0L), _variant_t(parts), 1, _bstr_t(L"")));
+    EXPECT_EQ(kVdxNameAlreadyExists, file->RenameInVault(0, _bstr_t(L"Plate.prt"), 1));
+    ASSERT_EQ(S_OK, file->RenameInVault(0, _bstr_t(L"Renamed.prt"), 1));
+    EXPECT_EQ(root + L"\\Parts\\Renamed.prt", PathOf(bracket));
+    EXPECT_EQ(bracket, client->Model().FileIdAt(root + L"\\Parts\\Renamed.prt"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((root + L"\\Parts\\Bracket.prt").c_str()));
+
+    ComPtr<IVdxFile2> later(file);
+    ASSERT_NE(nullptr, later) << "the file object answers the later interface";
+    EXPECT_EQ(kNotFound, later->MoveToFolder(0, empty, parts, 0)) << "not a file of that folder";
+    ASSERT_EQ(S_OK, later->MoveToFolder(0, parts, empty, 0));
+    EXPECT_EQ(empty, client->Model().File(bracket)->folderId);
+    EXPECT_EQ(std::vector<long>{bracket}, client->Model().FileIds(empty));
+    EXPECT_EQ(std::vector<long>{plate}, client->Model().FileIds(parts));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((root + L"\\Empty\\Renamed.prt").c_str()));
+    EXPECT_EQ(
+        std::to_wstring(bracket) + L", " + std::to_wstring(parts) + L", " + std::to_wstring(empty) + L", 0",
+        client->Log().CallsTo(L"IVdxFile2::MoveToFolder").back().args);
 }
 
 TEST_F(VaultObjects, DeniedPathsAnswerPermissionDeniedThroughBothInterfaces) {
