@@ -466,6 +466,11 @@ bool DispatchSections::Line(const std::wstring& key, const std::wstring& value, 
 }
 
 bool DispatchSections::UserKey(const std::wstring& key, const std::wstring& value, std::wstring* problem) {
+    if (SameText(key, L"groups")) {
+        scenario_.users.back().groups = ListParts(value);
+        if (scenario_.users.back().groups.empty()) return Refuse(problem, L"groups names at least one group");
+        return true;
+    }
     std::optional<bool> admin = YesNo(value);
     if (!SameText(key, L"admin")) return Refuse(problem, L"unknown key \"" + key + L"\" in a user section");
     if (!admin) return Refuse(problem, L"admin is yes or no, not \"" + value + L"\"");

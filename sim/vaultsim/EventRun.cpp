@@ -84,6 +84,7 @@ struct EventRunner {
     standin::EventResult Menu(const ScenarioEvent& event);
     void PrintFile(const std::wstring& vaultPath) const;
     void PrintFilesAskedAbout() const;
+    void PrintMessagesSince(std::size_t from) const;
     std::vector<std::wstring> FilesOf(const ScenarioEvent& event) const;
 };
 
@@ -166,6 +167,29 @@ void EventRunner::PrintFile(const std::wstring& vaultPath) const {
     state = state.empty() ? std::wstring(L"no state") : L"state " + state;
     Say(L"  %ls: %ls, %ls, version %ld\n", vaultPath.c_str(), checkedOut.c_str(), state.c_str(),
         Model().LatestVersion(id));
+    // The card values of the latest version that the scenario's variables name.
+    for (const ScenarioVariable& variable : scenario.variables) {
+        std::optional<_variant_t> value = Model().CardValue(id, Model().LatestVersion(id), variable.name, L"@");
+        _variant_t text;
+        if (!value || FAILED(VariantChangeType(&text, &*value, 0, VT_BSTR)) || !text.bstrVal) continue;
+        Say(L"    card %ls = %ls\n", variable.name.c_str(), text.bstrVal);
+    }
+}
+
+// "  message to Anna: Released: Hinge.fhdprt is released as DWG-0001." for each message the
+// event's actions sent, from the first one after `from`.
+void EventRunner::PrintMessagesSince(std::size_t from) const {
+    const std::vector<standin::VaultMessage> messages = Model().Messages();
+    for (std::size_t i = from; i < messages.size(); ++i) {
+        std::wstring names;
+        for (long recipient : messages[i].recipientIds) {
+            std::optional<standin::VaultUser> user = Model().User(recipient);
+            if (!names.empty()) names += L", ";
+            names += user ? user->name : L"user " + std::to_wstring(recipient);
+        }
+        Say(L"  message to %ls: %ls: %ls\n", names.c_str(), messages[i].subject.c_str(),
+            messages[i].text.c_str());
+    }
 }
 
 // The files whose objects the add-in called during the event, in the order it first did: what
@@ -300,10 +324,12 @@ int RunEvents(const Options& options, const Scenario& scenario, const std::wstri
         fflush(stdout);
         client.standIn.Log().Clear();
         answers.Expect(event.answers);
+        const std::size_t messagesBefore = client.standIn.Model().Messages().size();
         const standin::EventResult outcome = runner.Happen(event);
         for (const ScenarioAnswer& answer : answers.Left())
             Say(L"  answer not used: %ls\n", answer.line.c_str());
         PrintOutcome(outcome);
+        runner.PrintMessagesSince(messagesBefore);
         runner.PrintFilesAskedAbout();
         for (const std::wstring& file : runner.FilesOf(event)) runner.PrintFile(file);
     }

@@ -56,6 +56,7 @@
  *
  *     [user Anna]                          another user of the vault
  *     admin = yes                          whether the vault gives it administrative rights
+ *     groups = Shop, Design                the vault groups it is a member of (made as needed)
  *
  *     [workflow Drawings]                  a workflow, its states and the transitions between them
  *     state Work in progress
@@ -191,6 +192,7 @@ struct ScenarioTask {
 struct ScenarioUser {
     std::wstring name;
     bool administrator = false;
+    std::vector<std::wstring> groups;  // the groups it is a member of
 };
 
 struct ScenarioWorkflow {

@@ -1,5 +1,6 @@
 #include "ScenarioVault.h"
 
+#include <algorithm>
 #include <map>
 
 #include "DispatchActions.h"
@@ -75,6 +76,22 @@ bool SeedUsersAndSerials(const Scenario& scenario, standin::VaultModel& model, s
         const long userId = model.AddUser(user.name);
         if (userId == 0 || !model.SetAdministrator(userId, user.administrator)) {
             *error = L"the vault refused the user " + user.name;
+            return false;
+        }
+    }
+    // A group is made with every user that names it, in the order the users are given.
+    std::vector<std::pair<std::wstring, std::vector<long>>> groups;
+    for (const ScenarioUser& user : scenario.users) {
+        for (const std::wstring& group : user.groups) {
+            auto found = std::find_if(groups.begin(), groups.end(),
+                                      [&](const auto& entry) { return _wcsicmp(entry.first.c_str(), group.c_str()) == 0; });
+            if (found == groups.end()) found = groups.insert(groups.end(), {group, {}});
+            found->second.push_back(model.UserIdByName(user.name));
+        }
+    }
+    for (const auto& [group, members] : groups) {
+        if (model.AddGroup(group, members) == 0) {
+            *error = L"the vault refused the group " + group;
             return false;
         }
     }

@@ -18,18 +18,27 @@ namespace {
 
 using namespace vaultsim_test;
 
-// Where the sample's check-in action keeps the last reason.
+// Where the sample's check-in action keeps the last reason, and where its release action copies
+// a released file (the shop's folder outside the vault).
 constexpr wchar_t kSampleKey[] = L"Software\\Fernhold\\Dispatch sample";
+constexpr wchar_t kShopFolder[] = L"C:\\Shop";
+constexpr wchar_t kShopCopy[] = L"C:\\Shop\\Hinge.fhdprt";
+
+void RemoveWhatTheSampleWrote() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSampleKey);
+    DeleteFileW(kShopCopy);
+    RemoveDirectoryW(kShopFolder);
+}
 
 // vaultsim leaves the add-in registered, as an installed client keeps its add-ins; the test
 // removes it again, and what the sample wrote into the registry.
 struct DispatchSample : ::testing::Test {
-    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kSampleKey); }
+    void SetUp() override { RemoveWhatTheSampleWrote(); }
     void TearDown() override {
         const std::wstring dispatch = BesideThisProgram(L"..\\..\\dispatch\\Dispatch.dll");
         DWORD code = 0;
         standin::RunRegsvr32(L"/u /s", dispatch, &code);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kSampleKey);
+        RemoveWhatTheSampleWrote();
     }
 
     // Runs vaultsim on a scenario folder of this ini text, with files\Hinge.fhdprt.
@@ -81,7 +90,12 @@ TEST_F(DispatchSample, RefusesTheReleasedFilesCheckOutAndLetsTheOtherEventsHappe
           "  Projects\\Hinge.fhdprt: checked in, state Work in progress, version 2"}},
         {4,
          "change state Projects\\Hinge.fhdprt to Released",
-         {"  done", "  Projects\\Hinge.fhdprt: checked in, state Released, version 2"}},
+         {"  hook 10 (after state change): 0x00000000 (Success.), cancel 0, refresh 0", "  done",
+          "  message to Anna: Released in Projects: A file of Projects is released: its number is on its card "
+          "and its parameter file lies beside it.",
+          "  the add-in asked the vault about: Projects\\Hinge.fhdprt, Templates\\Parameters.txt, "
+          "Projects\\Hinge.fhdprt.txt",
+          "  Projects\\Hinge.fhdprt: checked in, state Released, version 3", "    card Number = DWG-0001"}},
         {5,
          "add Latch.fhdprt to Projects",
          {"  done", "  Projects\\Latch.fhdprt: checked in, no state, version 1"}},
@@ -107,6 +121,8 @@ TEST_F(DispatchSample, RefusesTheReleasedFilesCheckOutAndLetsTheOtherEventsHappe
                                               reinterpret_cast<BYTE*>(reason), &size));
     RegCloseKey(key);
     EXPECT_STREQ(L"Design change", reason);
+    // The release action copied the released file to the shop's folder outside the vault.
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(kShopCopy)) << "no copy in the shop";
     EXPECT_TRUE(EventPart(run, 6).HasStartingWith("  hook 1 (menu command): 0x00000000 (")) << run.Text();
     // The refusing action read the state of the file to be checked out; the menu action walked
     // every document below the selected folder.
@@ -114,7 +130,7 @@ TEST_F(DispatchSample, RefusesTheReleasedFilesCheckOutAndLetsTheOtherEventsHappe
         << run.Text();
     EXPECT_TRUE(
         EventPart(run, 6).Has("  the add-in asked the vault about: Projects\\Lid.fhddrw, "
-                              "Projects\\Hinge.fhdprt, Projects\\Latch.fhdprt"))
+                              "Projects\\Hinge.fhdprt, Projects\\Hinge.fhdprt.txt, Projects\\Latch.fhdprt"))
         << run.Text();
 }
 

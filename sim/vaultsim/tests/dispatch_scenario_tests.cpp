@@ -118,10 +118,11 @@ TEST(DispatchScenario, ReadsTheSample) {
     EXPECT_EQ((std::vector<std::wstring>{L"Work in progress", L"Released"}), scenario.workflows[0].states);
     ASSERT_EQ(2u, scenario.workflows[0].transitions.size());
     EXPECT_EQ(L"Released", scenario.workflows[0].transitions[0].second);
-    ASSERT_EQ(2u, scenario.files.size());
+    EXPECT_EQ(std::vector<std::wstring>{L"Shop"}, scenario.users[0].groups);
+    ASSERT_EQ(3u, scenario.files.size());
     EXPECT_EQ(L"Released", scenario.files[0].workflowState);
 
-    ASSERT_EQ(3u, scenario.actions.size());
+    ASSERT_EQ(4u, scenario.actions.size());
     const ScenarioAction& refuse = scenario.actions[0];
     EXPECT_EQ(L"Refuse check-out of released files", refuse.name);
     EXPECT_EQ(static_cast<unsigned>(Action::ActivationCheckOut), refuse.activation);
@@ -490,7 +491,7 @@ TEST(DispatchScenario, StoresTheActionsAsTheAddInReadsThem) {
     } catch (const CException&) {
         FAIL() << "the stored actions do not read back";
     }
-    ASSERT_EQ(3u, actions.size());
+    ASSERT_EQ(4u, actions.size());
     const Action& refuse = *actions.front();
     EXPECT_EQ(102, refuse.GetId());
     EXPECT_EQ(L"Refuse check-out of released files", std::wstring(refuse.GetName()));
@@ -516,13 +517,21 @@ TEST(DispatchScenario, StoresTheActionsAsTheAddInReadsThem) {
     EXPECT_EQ(103, check.GetId());
     EXPECT_EQ(L"Dispatch\\Check the selected documents", std::wstring(check.GetMenuText()));
     EXPECT_EQ(L"Block START", std::wstring(check.Commands().front()->GetText()));
-    const Action& reason = *actions.back();
+    const Action& reason = **std::next(actions.begin(), 2);
     EXPECT_EQ(104, reason.GetId());
     ASSERT_EQ(1u, reason.Variables().size());
     EXPECT_EQ(L"Reason", std::wstring(reason.Variables().front()->GetName()));
     EXPECT_EQ(unsigned{Variable::VarTypeRuntimeVariable}, reason.Variables().front()->GetType());
     EXPECT_EQ(L"Reason = Design change | Correction | Release | ",
               std::wstring(reason.Commands().front()->GetText()));
+    const Action& release = *actions.back();
+    EXPECT_EQ(105, release.GetId());
+    const Cmd::Type releaseCommands[] = {Cmd::TypeLockFile, Cmd::TypeSetCardVar, Cmd::TypeUnlockFile,
+                                         Cmd::TypeGenerateFile, Cmd::TypeCreateFolder, Cmd::TypeCopyFile,
+                                         Cmd::TypeSendMsg};
+    ASSERT_EQ(std::size(releaseCommands), release.Commands().size());
+    auto next = release.Commands().begin();
+    for (Cmd::Type type : releaseCommands) EXPECT_EQ(unsigned{type}, (*next++)->GetType());
 }
 
 }  // namespace
