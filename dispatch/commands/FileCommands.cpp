@@ -3,10 +3,12 @@
 #include <comutil.h>
 
 #include "ActionData.h"
+#include "CmdVaultHelpers.h"
 #include "CommandFields.h"
 #include "CommandVault.h"
 #include "ConfinedPath.h"
 #include "Registry.h"
+#include "TempotraceClient.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
@@ -21,6 +23,7 @@ constexpr long kLatestVersion = 0;
 constexpr long kGetLocalCopyFlags = 1;
 constexpr long kDeleteFileFlags = 1;
 constexpr long kAddFolderFlags = 0;
+constexpr int kRecorderKind = 8;
 
 CString CopyFileError() { return DispatchText(109, L"Error copying file"); }
 CString CreateFolderError() { return DispatchText(95, L"Error creating folder"); }
@@ -107,12 +110,19 @@ bool CopyOnDisk(const ActionData& context, const CString& source, CString target
     return false;
 }
 
-bool DeleteFromVault(const ActionData& context, const CString& path) {
+bool DeleteFromVault(ActionData& context, const CString& path) {
     ComPtr<IVdxFile> file;
     ComPtr<IVdxFolder> parent;
     long fileId = 0;
-    return FileByPath(context, path, file, parent) == S_OK && SUCCEEDED(file->GetId(&fileId)) &&
-           SUCCEEDED(parent->RemoveFile(HostWindow(context), fileId, kDeleteFileFlags));
+    if (FileByPath(context, path, file, parent) != S_OK || FAILED(file->GetId(&fileId)) ||
+        FAILED(parent->RemoveFile(HostWindow(context), fileId, kDeleteFileFlags)))
+        return false;
+    TempotraceClient recorder;
+    if (recorder.IsEnabled())
+        recorder.Recorder()->ReportFilesDeleted(L"Deleting file through Dispatch",
+                                                TempotracePaths{path.GetString()},
+                                                CmdVaultHelpers::RootFolderPath(&context).GetString(), true);
+    return true;
 }
 
 bool DeleteFromDisk(const CString& path) {
@@ -125,8 +135,8 @@ bool DeleteFromDisk(const CString& path) {
 }
 
 // Only a missing sub-folder leads to the add; an existing one is no change. Every other answer
-// of the lookup is reported.
-bool CreateInVault(ActionData& context, IVdxFolder* parent, const CString& name) {
+// of the lookup is reported. The recorder learns of an added folder by its parent's path.
+bool CreateInVault(ActionData& context, IVdxFolder* parent, const CString& parentPath, const CString& name) {
     ComPtr<IVdxFolder> existing;
     HRESULT hr = parent->GetSubFolder(_bstr_t(name.GetString()), &existing);
     if (hr != E_VDX_FOLDER_NOT_FOUND) {
@@ -141,6 +151,11 @@ bool CreateInVault(ActionData& context, IVdxFolder* parent, const CString& name)
         return false;
     }
     RequestRefresh(context);
+    TempotraceClient recorder;
+    if (recorder.IsEnabled())
+        recorder.Recorder()->ReportFolderAdded(L"Add new folder through dispatch", parentPath.GetString(),
+                                               CmdVaultHelpers::RootFolderPath(&context).GetString(),
+                                               kRecorderKind);
     return true;
 }
 
@@ -241,5 +256,8 @@ bool CmdCreateFolder::Run(ActionData* context) {
         ShowVaultError(*context, CreateFolderError(), found);
         return false;
     }
-    return CreateInVault(*context, parent, NamePart(path));
+    // The current folder is named by its id only; the recorder is told its path.
+    CString receiving = parentPath;
+    if (receiving.IsEmpty()) FolderLocalPath(parent, &receiving);
+    return CreateInVault(*context, parent, receiving, NamePart(path));
 }
