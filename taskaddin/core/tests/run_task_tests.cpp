@@ -109,13 +109,16 @@ TEST_F(TaskRunTest, AFailedStartOrACrashEndsTheLoopAndTheEndStepsStillRun) {
         timing.controller.findProbes = c.probes;
         taskrun_testing::SetTiming(timing);
         if (c.knob) standIn.Set(c.knob, 1);
-        const size_t startsBefore = standIn.Started(L"FERNCAD.EXE").size();
+        // The controller's own record of its starts: a process killed before it got to write the
+        // stand-in's record (a loaded machine) is a start all the same.
+        const fhtest::TempFolder traceFolder;
+        fhtest::TraceFile trace(traceFolder);
         const std::wstring settings = CadSettings();
 
         const HRESULT hr = Run({bracket, frame});
         EXPECT_TRUE(FAILED(hr)) << Hex(hr);
         ExpectFinalStatus(9, c.message);
-        EXPECT_EQ(c.starts, standIn.Started(L"FERNCAD.EXE").size() - startsBefore);
+        EXPECT_EQ(c.starts, trace.CountOf(L"CreateProcess ID: "));
         EXPECT_EQ(0, client.Model().FileIdAt(PathOf(frame) + L".pdf")) << "the second file ran";
         ExpectEndStepsRan(settings);
         if (c.knob) standIn.Set(c.knob, 0);
