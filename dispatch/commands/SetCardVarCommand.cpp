@@ -11,6 +11,7 @@
 #include "ActionData.h"
 #include "CardErrorReport.h"
 #include "CommandFields.h"
+#include "ConfinedPath.h"
 #include "Exceptions.h"
 #include "SafeArray.h"
 #include "Str.h"
@@ -96,12 +97,12 @@ VARTYPE ValueType(unsigned variableType) {
     }
 }
 
-// A target path as the run expands it. The path only names a vault object to look up, nothing
-// on disk, and the vault decides what it finds; this is the one place for a check of what the
-// substituted values add to the path.
-CString ExpandTargetPath(ActionData& context, const CString& path) {
+// A target path as the run expands it. The path only names a vault object to look up, yet a
+// value put into it must not lead the lookup out of the place the administrator's path names:
+// such a path is refused with the file commands' message and false.
+bool ExpandTargetPath(ActionData& context, const CString& pattern, CString* path) {
     VarHandler variables(&context);
-    return variables.ExpandString(path, false);
+    return ExpandConfinedPath(variables, pattern, context.parentWindow, path);
 }
 
 template <class Interface>
@@ -216,7 +217,8 @@ bool CmdSetCardVar::PrepareValue(ActionData& context, long* variableId, _variant
 bool CmdSetCardVar::CollectTargets(ActionData& context, std::vector<long>* fileIds, std::vector<long>* folderIds) {
     switch (target_) {
         case TargetFolderByPath: {
-            const CString path = ExpandTargetPath(context, folderPath_);
+            CString path;
+            if (!ExpandTargetPath(context, folderPath_, &path)) return false;
             ComPtr<IVdxFolder> folder;
             HRESULT hr = context.vault->GetFolderFromPath(_bstr_t(Text(path)), &folder);
             if (FAILED(hr)) {
@@ -249,7 +251,8 @@ bool CmdSetCardVar::CollectTargets(ActionData& context, std::vector<long>* fileI
 }
 
 bool CmdSetCardVar::CollectFileByPath(ActionData& context, std::vector<long>* fileIds) {
-    const CString path = ExpandTargetPath(context, filePath_);
+    CString path;
+    if (!ExpandTargetPath(context, filePath_, &path)) return false;
     ComPtr<IVdxFile> file;
     ComPtr<IVdxFolder> folder;
     HRESULT hr = context.vault->GetFileFromPath(_bstr_t(Text(path)), &file, &folder);

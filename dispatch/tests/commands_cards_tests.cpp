@@ -327,6 +327,71 @@ TEST_F(CardsTest, ProblemsAndFailingCallsStopTheCommandWithTheirMessage) {
     }
 }
 
+// A user's answer, the selected file's name or a card value put into a target path: refused with
+// the file commands' message before the vault is asked when it would add a ".." segment or change
+// the written root (a drive made rooted, a share); a value naming something inside still works.
+TEST_F(CardsTest, ValuesThatWouldLeadATargetPathOutAreRefusedAndNothingIsWritten) {
+    SelectDocument(bracket_);
+    Variable& answer = AddVariable(L"Answer", Variable::VarTypeRuntimeVariable);
+    const std::wstring parts = FolderPath(parts_), bracket = PathOf(bracket_);
+    const std::wstring vaultRoot = parts.substr(0, parts.rfind(L'\\'));
+    const std::wstring drive = bracket.substr(0, 2);
+    ASSERT_EQ(L':', drive[1]) << Narrow(bracket);
+    const std::wstring refused =
+        L"A value put into this path would lead outside the path that the action gives, so the command did "
+        L"nothing:\n";
+    const unsigned file = CmdSetCardVar::TargetFileByPath, folder = CmdSetCardVar::TargetFolderByPath;
+    enum Source { kAnswer, kFileName, kCardValue };
+    struct Case {
+        const char* what;
+        unsigned target;
+        Source source;
+        std::wstring pattern;
+        std::wstring value;
+        bool refused;
+    } cases[] = {
+        {"answer with a parent segment", file, kAnswer, parts + L"\\%Answer%", L"..\\Parts\\Bracket.prt", true},
+        {"file name with a parent segment", folder, kFileName, parts + L"\\%NameOfSelectedFile%", L"..\\Parts",
+         true},
+        {"card value with a parent segment", file, kCardValue, parts + L"\\%Code%",
+         L"sub\\..\\..\\Parts\\Bracket.prt", true},
+        {"answer that roots the drive", file, kAnswer, drive + L"%Answer%", bracket.substr(2), true},
+        {"card value that makes a share", folder, kCardValue, L"\\%Code%", L"\\server\\share\\Parts", true},
+        // Last: they write.
+        {"harmless answer", file, kAnswer, parts + L"\\%Answer%", L"Bracket.prt", false},
+        {"harmless card value", folder, kCardValue, vaultRoot + L"\\%Code%", L"Parts", false},
+    };
+    bool fileWritten = false, folderWritten = false;  // a written value stays for the later cases
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer.SetValue(c.source == kAnswer ? c.value.c_str() : L"");
+        run_.files.names[0] = c.source == kFileName ? c.value.c_str() : L"Bracket.prt";
+        Model().SetCardValue(bracket_, 1, L"Code", L"", _variant_t(c.source == kCardValue ? c.value.c_str() : L""));
+        CmdSetCardVar& command = Command(c.target, c.pattern.c_str(), L"5", L"Quantity", 2);
+        Log().Clear();
+        ModalScript script;
+        if (c.refused) {
+            const std::wstring pattern = c.pattern.substr(0, c.pattern.find(L'%'));
+            script.ExpectMessageBox(IDOK, L"Dispatch", refused + pattern + c.value);
+        }
+
+        EXPECT_EQ(!c.refused, command.Run(&run_.context));
+
+        EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+        if (c.refused) {
+            if (!script.MessageBoxes().empty()) {
+                EXPECT_EQ(UINT(MB_ICONWARNING), script.MessageBoxes()[0].style);
+            }
+            EXPECT_TRUE(Log().CallsTo(L"IVdxVault5::GetFileFromPath").empty());
+            EXPECT_TRUE(Log().CallsTo(L"IVdxVault5::GetFolderFromPath").empty());
+        }
+        fileWritten = fileWritten || (!c.refused && c.target == file);
+        folderWritten = folderWritten || (!c.refused && c.target == folder);
+        EXPECT_EQ(fileWritten ? L"22:5" : L"(none)", Value(bracket_, L"Quantity"));
+        EXPECT_EQ(folderWritten ? L"22:5" : L"(none)", Shown(Model().FolderCardValue(parts_, quantity_)));
+    }
+}
+
 // Three documents in a loop, two of them not checked out by anybody, for a variable that needs a
 // check-out: "OK to All" on the first such box silences the second; the next run of the action
 // shows it again, and OK leaves it on.
