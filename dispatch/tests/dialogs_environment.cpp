@@ -1,9 +1,6 @@
-// The world of the dialog tests: a single-threaded apartment as on the vault client's thread, the
-// client installed and the add-in started on it, for the whole program.
-#include <objbase.h>
-
-#include "ClientInstallation.h"
-#include "DispatchModule.h"
+// The dialog tests run with the vault client installed for the whole program, so that the
+// dialogs take their texts from the client's string files; and the helpers they share.
+#include "InstalledClientEnvironment.h"
 #include "UserActions.h"
 #include "dialogs_fixture.h"
 
@@ -11,29 +8,7 @@ namespace dialogtest {
 
 namespace {
 
-class DialogEnvironment : public testing::Environment {
-  public:
-    void SetUp() override {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        ASSERT_TRUE(base_.created());
-        HRESULT hr =
-            standin::ClientInstallation::Install(base_.path(), standin::TypeLibBesideProgram(), &client_);
-        ASSERT_EQ(S_OK, hr) << "client installation: " << std::hex << hr;
-        // As Dispatch.dll's entry does when the client loads it: the texts then come from the
-        // installed client's string files.
-        ASSERT_TRUE(theApp.InitInstance());
-    }
-    void TearDown() override {
-        client_.reset();
-        CoUninitialize();
-    }
-
-  private:
-    standin::TempFolder base_;
-    std::unique_ptr<standin::ClientInstallation> client_;
-};
-
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new DialogEnvironment);
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new InstalledClientEnvironment);
 
 struct ClipboardScope {
     bool open = OpenClipboard(nullptr) != FALSE;
