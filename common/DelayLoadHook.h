@@ -1,8 +1,8 @@
 // The delay-load notification hook of the add-ins: the maker's libraries (Lexicore, Glimpane,
 // Alertine) are delay-loaded from the vault client's install folder, never from the search path.
 //
-// Each add-in DLL installs the hook in a file of its own that is always linked:
-//     PfnDliHook __pfnDliNotifyHook2 = DelayLoadNotifyHook;
+// MakerLibraries.cpp installs it (PfnDliHook __pfnDliNotifyHook2 = DelayLoadNotifyHook), beside
+// the checks that guard every delay-loaded call.
 #pragma once
 
 #include <windows.h>

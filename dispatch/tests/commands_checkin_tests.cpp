@@ -205,6 +205,9 @@ class VaultWithoutObjects : public IVdxVault5 {
         return inner_->CreateUtility(kind, utility);
     }
     STDMETHODIMP GetName(BSTR* name) override { return inner_->GetName(name); }
+    STDMETHODIMP BrowseForFolder(long owner, BSTR prompt, IVdxFolder** folder) override {
+        return inner_->BrowseForFolder(owner, prompt, folder);
+    }
 
   private:
     ComPtr<IVdxVault5> inner_;

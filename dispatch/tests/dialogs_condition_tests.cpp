@@ -50,6 +50,9 @@ class VaultWithoutWorkflows : public IVdxVault5 {
     }
     STDMETHODIMP CreateUtility(long kind, IUnknown** utility) override { return inner_->CreateUtility(kind, utility); }
     STDMETHODIMP GetName(BSTR* name) override { return inner_->GetName(name); }
+    STDMETHODIMP BrowseForFolder(long owner, BSTR prompt, IVdxFolder** folder) override {
+        return inner_->BrowseForFolder(owner, prompt, folder);
+    }
 
   private:
     ComPtr<IVdxVault5> inner_;

@@ -45,6 +45,28 @@ LONG CTabCtrl::InsertItem(int index, LPCWSTR text, int image) {
         SendMessage(TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
 }
 
+int CComboBoxEx::InsertItem(int index, LPCWSTR text, int image, int selectedImage, LPARAM data) {
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_LPARAM;
+    item.iItem = index;
+    item.pszText = const_cast<LPWSTR>(text);
+    item.iImage = image;
+    item.iSelectedImage = selectedImage;
+    item.lParam = data;
+    return InsertItem(&item);
+}
+
+CString CComboBoxEx::GetItemText(int index) const {
+    wchar_t buffer[1024] = {};
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_TEXT;
+    item.iItem = index;
+    item.pszText = buffer;
+    item.cchTextMax = ARRAYSIZE(buffer);
+    if (!GetItem(&item)) return CString();
+    return CString(item.pszText ? item.pszText : L"");
+}
+
 HIMAGELIST CTabCtrl::SetImageList(CImageList* images) {
     return reinterpret_cast<HIMAGELIST>(
         SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images ? images->m_hImageList : nullptr)));

@@ -118,6 +118,41 @@ class CComboBox : public CWnd {
     static int Int(LRESULT value) { return static_cast<int>(value); }
 };
 
+// The image combo box (WC_COMBOBOXEX): a combo box whose items carry images of an image list.
+// The combo box messages (selection, item data, count, exact search) reach its inner combo box,
+// so CComboBox's methods work on it; CBN_SELCHANGE comes from the control with its own id.
+class CComboBoxEx : public CComboBox {
+  public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::Create(WC_COMBOBOXEXW, L"", style, rect, parent, id);
+    }
+    // The index of the new item, -1 on failure (CBEM_INSERTITEM).
+    int InsertItem(const COMBOBOXEXITEMW* item) {
+        return static_cast<int>(SendMessage(CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    // An item with its text, image (also when selected) and item data; index -1 appends it.
+    int InsertItem(int index, LPCWSTR text, int image, int selectedImage, LPARAM data = 0);
+    BOOL GetItem(COMBOBOXEXITEMW* item) const {
+        return static_cast<BOOL>(SendMessage(CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL SetItem(const COMBOBOXEXITEMW* item) {
+        return static_cast<BOOL>(SendMessage(CBEM_SETITEMW, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    // The number of items left, CB_ERR on failure.
+    int DeleteItem(int index) {
+        return static_cast<int>(SendMessage(CBEM_DELETEITEM, static_cast<WPARAM>(index)));
+    }
+    // The control keeps the list's handle; the caller keeps the list. Returns the previous one.
+    HIMAGELIST SetImageList(HIMAGELIST images) {
+        return reinterpret_cast<HIMAGELIST>(SendMessage(CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images)));
+    }
+    HIMAGELIST GetImageList() const { return reinterpret_cast<HIMAGELIST>(SendMessage(CBEM_GETIMAGELIST)); }
+    // The inner combo box window.
+    HWND GetComboBoxCtrl() const { return reinterpret_cast<HWND>(SendMessage(CBEM_GETCOMBOCONTROL)); }
+    // The text of an item, read through CBEM_GETITEM.
+    CString GetItemText(int index) const;
+};
+
 class CListBox : public CWnd {
   public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

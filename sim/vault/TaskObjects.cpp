@@ -166,6 +166,31 @@ STDMETHODIMP TaskPropertiesObject::SetMenuCmds(SAFEARRAY** cmds) {
     return call.Return(S_OK);
 }
 
+STDMETHODIMP TaskPropertiesObject::GetTaskText(BSTR* text) {
+    LoggedCall call(*log_, L"IVdxTaskProperties::GetTaskText", L"");
+    if (!text) return call.Return(E_POINTER);
+    *text = nullptr;
+    if (call.Faulted()) return call.Fault();
+    *text = SysAllocString(state_->TaskText().c_str());
+    return call.Return(*text ? S_OK : E_OUTOFMEMORY);
+}
+
+STDMETHODIMP TaskPropertiesObject::GetVariableEntry(long variableId, VARIANT* value) {
+    LoggedCall call(*log_, L"IVdxTaskProperties::GetVariableEntry", ArgNumber(variableId));
+    if (!value) return call.Return(E_POINTER);
+    VariantInit(value);
+    if (call.Faulted()) return call.Fault();
+    return call.Return(AnswerValue(state_->VariableEntry(variableId), value));
+}
+
+STDMETHODIMP TaskPropertiesObject::SetVariableEntry(long variableId, VARIANT value) {
+    LoggedCall call(*log_, L"IVdxTaskProperties::SetVariableEntry",
+                    JoinArgs({ArgNumber(variableId), ArgVariant(value)}));
+    if (call.Faulted()) return call.Fault();
+    state_->SetVariableEntry(variableId, value);
+    return call.Return(S_OK);
+}
+
 // ---- task instance
 
 void TaskInstanceObject::Init(std::shared_ptr<TaskInstanceState> state, std::shared_ptr<CallLog> log) {

@@ -34,6 +34,9 @@ class TaskPropertiesObject : public CComObjectRootEx<CComMultiThreadModel>, publ
     STDMETHODIMP SetSetupPages(SAFEARRAY** pages) override;
     STDMETHODIMP GetMenuCmds(SAFEARRAY** cmds) override;
     STDMETHODIMP SetMenuCmds(SAFEARRAY** cmds) override;
+    STDMETHODIMP GetTaskText(BSTR* text) override;
+    STDMETHODIMP GetVariableEntry(long variableId, VARIANT* value) override;
+    STDMETHODIMP SetVariableEntry(long variableId, VARIANT value) override;
 
   private:
     std::shared_ptr<TaskPropertiesState> state_;

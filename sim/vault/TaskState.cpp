@@ -51,6 +51,33 @@ void TaskPropertiesState::SetMenuCmds(std::vector<MenuCmd> cmds) {
     menuCmds_ = std::move(cmds);
 }
 
+std::wstring TaskPropertiesState::TaskText() const {
+    std::lock_guard lock(mutex_);
+    return taskText_;
+}
+
+void TaskPropertiesState::SetTaskText(const std::wstring& text) {
+    std::lock_guard lock(mutex_);
+    taskText_ = text;
+}
+
+std::optional<_variant_t> TaskPropertiesState::VariableEntry(long variableId) const {
+    std::lock_guard lock(mutex_);
+    auto found = variableEntries_.find(variableId);
+    if (found == variableEntries_.end()) return std::nullopt;
+    return found->second;
+}
+
+void TaskPropertiesState::SetVariableEntry(long variableId, const VARIANT& value) {
+    std::lock_guard lock(mutex_);
+    variableEntries_[variableId] = _variant_t(value);
+}
+
+std::map<long, _variant_t> TaskPropertiesState::VariableEntries() const {
+    std::lock_guard lock(mutex_);
+    return variableEntries_;
+}
+
 TaskInstanceState::TaskInstanceState() {
     GUID id{};
     wchar_t text[40] = L"";

@@ -51,11 +51,20 @@ class TaskPropertiesState : public TaskValues {
     void AddPageList(std::vector<SetupPage> pages);
     std::vector<MenuCmd> MenuCmds() const;  // the list as last set (seeded or by the add-in)
     void SetMenuCmds(std::vector<MenuCmd> cmds);
+    // The text GetTaskText answers: the task's name, "Task" until seeded.
+    std::wstring TaskText() const;
+    void SetTaskText(const std::wstring& text);
+    // The task's entries of data-card variables, by variable id.
+    std::optional<_variant_t> VariableEntry(long variableId) const;
+    void SetVariableEntry(long variableId, const VARIANT& value);
+    std::map<long, _variant_t> VariableEntries() const;
 
   private:
     std::vector<long> flags_;
     std::vector<std::vector<SetupPage>> pageLists_;
     std::vector<MenuCmd> menuCmds_;
+    std::wstring taskText_ = L"Task";
+    std::map<long, _variant_t> variableEntries_;
 };
 
 struct ProgressCall {

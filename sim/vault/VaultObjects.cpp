@@ -17,6 +17,7 @@ namespace {
 constexpr long kKindFile = 1;
 constexpr long kKindFolder = 2;
 constexpr long kUtilitySerialNumbers = 11;
+constexpr long kUtilityVariableList = 9;
 
 const wchar_t* KnownErrorName(HRESULT code) {
     struct Name {
@@ -181,6 +182,8 @@ HRESULT VaultObject::Utility(const wchar_t* callName, long kind, IUnknown** util
     *utility = nullptr;
     if (call.Faulted()) return call.Fault();
     if (kind == kUtilitySerialNumbers) return call.Return(CreateSerialNumbersObject(model_, log_, utility));
+    if (kind == kUtilityVariableList)
+        return call.Return(QueryInterface(__uuidof(IVdxVariableMgr), reinterpret_cast<void**>(utility)));
     return call.Return(CreateBatchUtility(model_, log_, kind, utility));
 }
 
@@ -214,6 +217,14 @@ STDMETHODIMP VaultObject::GetName(BSTR* name) {
     *name = nullptr;
     if (call.Faulted()) return call.Fault();
     return call.Return(CopyText(model_->Name(), name));
+}
+
+STDMETHODIMP VaultObject::BrowseForFolder(long /*owner*/, BSTR prompt, IVdxFolder** folder) {
+    LoggedCall call(*log_, L"IVdxVault5::BrowseForFolder", ArgText(prompt));
+    if (!folder) return call.Return(E_POINTER);
+    *folder = nullptr;
+    if (call.Faulted()) return call.Fault();
+    return call.Return(E_NOTIMPL);
 }
 
 // ---- variable manager

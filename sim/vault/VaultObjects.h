@@ -109,6 +109,7 @@ class VaultObject : public CComObjectRootEx<CComMultiThreadModel>,
     STDMETHODIMP GetVersion(long* major, long* minor) override;
     STDMETHODIMP GetErrorNameAndDescription(HRESULT code, BSTR* name, BSTR* description) override;
     STDMETHODIMP GetName(BSTR* name) override;
+    STDMETHODIMP BrowseForFolder(long owner, BSTR prompt, IVdxFolder** folder) override;
 
     STDMETHODIMP GetFirstVariablePosition(long* position) override;
     STDMETHODIMP GetNextVariable(long* position, IVdxVariable** variable) override;

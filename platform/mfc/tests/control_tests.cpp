@@ -222,3 +222,36 @@ TEST_F(FileDialogTest, CancelLeavesNoPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// An image combo box made on the test dialog: its items keep their texts, images and data, and
+// the combo box methods and the user's selection work through it.
+TEST_F(ControlTest, ImageComboKeepsTextsImagesAndDataAndReportsSelections) {
+    CComboBoxEx formats;
+    ASSERT_TRUE(formats.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE, RECT{10, 10, 200, 200}, &dialog, 4711));
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 2));
+    formats.SetImageList(images);
+    EXPECT_EQ(images.m_hImageList, formats.GetImageList());
+    EXPECT_EQ(0, formats.InsertItem(-1, L"Adobe PDF (*.pdf)", 1, 1, 5));
+    EXPECT_EQ(1, formats.InsertItem(-1, L"STEP (*.step)", -1, -1, 18));
+    EXPECT_EQ(2, formats.GetCount());
+    EXPECT_EQ(CString(L"STEP (*.step)"), formats.GetItemText(1));
+    EXPECT_EQ(DWORD_PTR(18), formats.GetItemData(1));
+    EXPECT_EQ(1, formats.FindStringExact(-1, L"STEP (*.step)"));
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_IMAGE;
+    item.iItem = 0;
+    ASSERT_TRUE(formats.GetItem(&item));
+    EXPECT_EQ(1, item.iImage);
+
+    SelectCombo(dialog, 4711, 1);
+    EXPECT_EQ(1, formats.GetCurSel());
+    EXPECT_EQ(1, ComboSelection(dialog, 4711));
+    EXPECT_EQ(1, formats.DeleteItem(0));
+    EXPECT_EQ(CString(L"STEP (*.step)"), formats.GetItemText(0));
+    formats.SetImageList(nullptr);
+}
+
+}  // namespace

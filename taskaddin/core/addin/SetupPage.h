@@ -1,11 +1,9 @@
 // The base of the pages that the add-in object owns: setup, launch-time and details pages. A
-// page is a modeless child dialog; destroying the object destroys its window.
+// page is a modeless child dialog of a host window; destroying the object destroys its window.
 #pragma once
+#include "TaskDialog.h"
 
-class CSetupPage {
-  public:
-    CSetupPage() = default;
-    CSetupPage(const CSetupPage&) = delete;
-    CSetupPage& operator=(const CSetupPage&) = delete;
-    virtual ~CSetupPage() = default;
+class CSetupPage : public CTaskDialog {
+  protected:
+    CSetupPage(UINT templateId, CWnd* parent) : CTaskDialog(templateId, parent) {}
 };

@@ -1,6 +1,10 @@
 #include "TaskText.h"
 
-// The string library that reads the add-in's string file is not here yet, so every lookup
-// answers the English default. When it comes, it is asked for kTaskStringFile, id and
-// kTaskStringSection here, and only here.
-CString TaskText(UINT /*id*/, const wchar_t* defaultText) { return CString(defaultText); }
+#include "Lexicore.h"
+#include "MakerLibraries.h"
+
+CString TaskText(UINT id, const wchar_t* defaultText) {
+    if (!StringLibraryReady()) return CString(defaultText);
+    // The library's buffer is overwritten by its next call: copied here at once.
+    return CString(TSS_internal(static_cast<int>(id), kTaskStringSection, kTaskStringFile, defaultText));
+}

@@ -4,6 +4,11 @@
 
 #include "ComBoundary.h"
 #include "ComError.h"
+#include "ConversionSettingsPageDlg.h"
+#include "FileCardPageDlg.h"
+#include "MenuCommandDlg.h"
+#include "OutputFileDetailsPageDlg.h"
+#include "ScriptPageDlg.h"
 #include "WinApp.h"
 
 OBJECT_ENTRY_AUTO(CLSID_Velmora, CVelmora)
@@ -81,9 +86,14 @@ HRESULT CVelmora::Dispatch(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items) {
 }
 
 void CVelmora::DestroySetupPages() {
-    std::unique_ptr<CSetupPage>* pages[] = {
-        &m_scriptPage,  &m_conversionSettingsPage, &m_fileCardPage, &m_outputFileDetailsPage,
-        &m_printerPage, &m_paperSizePage,          &m_marginsPage,  &m_filesPage,
-        &m_detailsPage, &m_menuCommandPage};
-    for (std::unique_ptr<CSetupPage>* page : pages) page->reset();
+    m_scriptPage.reset();
+    m_conversionSettingsPage.reset();
+    m_fileCardPage.reset();
+    m_outputFileDetailsPage.reset();
+    m_printerPage.reset();
+    m_paperSizePage.reset();
+    m_marginsPage.reset();
+    m_filesPage.reset();
+    m_detailsPage.reset();
+    m_menuCommandPage.reset();
 }

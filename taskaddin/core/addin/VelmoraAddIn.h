@@ -17,6 +17,12 @@
 #include "VelmoraModule.h"
 #include "vdx.h"
 
+class CConversionSettingsPageDlg;
+class CFileCardPageDlg;
+class CMenuCommandDlg;
+class COutputFileDetailsPageDlg;
+class CScriptPageDlg;
+
 // The task hooks, by the command type that the client puts into VdxCmd.type.
 enum HookType : long {
     HookTaskSetup = 40,
@@ -66,16 +72,16 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     long m_taskType = 0;
 
     // The pages, each owned with its window until the next setup call or the object's end.
-    std::unique_ptr<CSetupPage> m_scriptPage;
-    std::unique_ptr<CSetupPage> m_conversionSettingsPage;  // setup, or the launch-time page
-    std::unique_ptr<CSetupPage> m_fileCardPage;
-    std::unique_ptr<CSetupPage> m_outputFileDetailsPage;
+    std::unique_ptr<CScriptPageDlg> m_scriptPage;
+    std::unique_ptr<CConversionSettingsPageDlg> m_conversionSettingsPage;  // setup, or the launch-time page
+    std::unique_ptr<CFileCardPageDlg> m_fileCardPage;
+    std::unique_ptr<COutputFileDetailsPageDlg> m_outputFileDetailsPage;
     std::unique_ptr<CSetupPage> m_detailsPage;
     std::unique_ptr<CSetupPage> m_printerPage;
     std::unique_ptr<CSetupPage> m_paperSizePage;
     std::unique_ptr<CSetupPage> m_marginsPage;
     std::unique_ptr<CSetupPage> m_filesPage;
-    std::unique_ptr<CSetupPage> m_menuCommandPage;
+    std::unique_ptr<CMenuCommandDlg> m_menuCommandPage;
 
     // The task run's parts, each owned for the object's whole life.
     TaskRunTiming m_runTiming;

@@ -1,9 +1,10 @@
-// The add-ins' common hook; delayimp.h declares __pfnDliNotifyHook2 extern "C".
-#include "DelayLoadHook.h"
 #include "MakerLibraries.h"
 
-// The delay-load support of the module asks the hook first. This file is linked wherever the
-// texts are, which are the first to call into the libraries.
+#include "DelayLoadHook.h"
+
+// The delay-load support of the module asks the add-ins' hook first (declared extern "C" by
+// delayimp.h). It is installed here because every delay-loaded call is guarded by one of the
+// checks below, so the linker brings this file into each add-in that calls the libraries.
 PfnDliHook __pfnDliNotifyHook2 = DelayLoadNotifyHook;
 
 namespace {
@@ -33,4 +34,9 @@ bool StringLibraryReady() {
 bool MessageBoxLibraryReady() {
     static const LibraryReference alertine(LoadMakerLibrary("Alertine.dll"));
     return alertine.Loaded();
+}
+
+bool PatternLibraryReady() {
+    static const LibraryReference glimpane(LoadMakerLibrary("Glimpane.dll"));
+    return glimpane.Loaded();
 }
