@@ -9,7 +9,7 @@
 namespace addintest {
 namespace {
 
-using dispatchtest::ChangedStringFile;
+using standin::ChangedStringFile;
 using dispatchtest::MessageBoxes;
 using standin::VaultModel;
 
@@ -123,7 +123,7 @@ class AddInTexts : public AddInTest {
 TEST_F(AddInTexts, ComeFromTheClientsStringFileThroughLexicoreOfTheInstallFolder) {
     EXPECT_EQ(Narrow(kDefaultMismatch), Narrow(MismatchWarning())) << "the English file has no text 157";
 
-    ChangedStringFile changed;
+    ChangedStringFile changed(L"Omvar");
     ASSERT_TRUE(changed.Change(L"TS", 157, kChangedMismatchFormat))
         << "cannot change " << Narrow(changed.Path());
     EXPECT_EQ(Narrow(kChangedMismatch), Narrow(MismatchWarning()));
@@ -138,7 +138,7 @@ TEST_F(AddInTexts, ComeFromTheClientsStringFileThroughLexicoreOfTheInstallFolder
 TEST_F(AddInTexts, KeepTheirEnglishDefaultsWithoutAnInstallFolder) {
     // Lexicore may be loaded in this process already and the string file says otherwise: only a
     // module that never calls the library shows the default.
-    ChangedStringFile changed;
+    ChangedStringFile changed(L"Omvar");
     ASSERT_TRUE(changed.Change(L"TS", 157, kChangedMismatchFormat))
         << "cannot change " << Narrow(changed.Path());
     NoInstallFolder noInstallFolder;

@@ -283,7 +283,7 @@ TEST_F(PromptTest, YesNoBoxStoresTheValueOfTheAnswerAsStored) {
 }
 
 TEST_F(PromptTest, ChoiceListIsLocalisedFromItsSectionAndTheEditBoxKeepsItsTemplateTexts) {
-    dispatchtest::ChangedStringFile strings;
+    standin::ChangedStringFile strings(L"Omvar");
     ASSERT_TRUE(strings.Change(L"CRunComboBoxDlg", 0, L"Make a choice")) << Narrow(strings.Path());
     ASSERT_TRUE(strings.Change(L"CRunComboBoxDlg", IDOK, L"Take it"));
     ASSERT_TRUE(strings.Change(L"CRunEditBoxDlg", 0, L"Localised"));

@@ -22,7 +22,7 @@
 namespace dialogtest {
 namespace {
 
-using dispatchtest::ChangedStringFile;
+using standin::ChangedStringFile;
 using mfctest::Click;
 using mfctest::ModalScript;
 
@@ -255,7 +255,7 @@ TEST_F(AdministrationTest, OwnMessagesComeFromTheStringFile) {
              EXPECT_EQ(IDCANCEL, dialog.DoModal());
          }},
     };
-    ChangedStringFile strings;
+    ChangedStringFile strings(L"Omvar");
     for (const OwnText& text :
          {owntext::kNotAdministrator, owntext::kStoredListDamaged, owntext::kStoredListNotSaved,
           owntext::kEditorMissing, owntext::kClipboardUnreadable, owntext::kOperationFailed})

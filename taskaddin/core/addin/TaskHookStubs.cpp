@@ -1,4 +1,5 @@
-// The six hook operations until their own sources arrive: each reports that this build lacks it.
+// The hook operations of the launch and the details view until their own sources arrive: each
+// reports that this build lacks it.
 #include "VelmoraAddIn.h"
 
 namespace {
@@ -6,14 +7,6 @@ namespace {
 HRESULT NotAvailable(const wchar_t* text) { return CVelmora::Error(text, __uuidof(IVdxAddIn5), E_NOTIMPL); }
 
 }  // namespace
-
-HRESULT CVelmora::OnTaskSetup(IVdxVault5*, VdxCmd*) {
-    return NotAvailable(L"Task setup is not available in this build.");
-}
-
-HRESULT CVelmora::OnTaskSetupButton(IVdxVault5*, VdxCmd*) {
-    return NotAvailable(L"Saving the task setup is not available in this build.");
-}
 
 HRESULT CVelmora::OnTaskDetails(IVdxVault5*, VdxCmd*) {
     return NotAvailable(L"Task details are not available in this build.");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComBoundary.h"
@@ -89,8 +90,17 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     VdxManager m_vdxManager;
     MacroGenerator m_macroGenerator;
 
+    // The menu command record of the task from the menu command page (none without the page or
+    // with its display flag off); the result of the task properties' setter.
+    HRESULT SaveMenuCommand(IVdxTaskProperties* properties, long taskType);
+
   private:
     HRESULT Dispatch(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items);
+
+    // The parts of the setup hooks (SetupHooks.cpp).
+    HRESULT RegisterSetupPages(IVdxTaskProperties* properties,
+                               const std::vector<std::pair<CString, CSetupPage*>>& pages);
+    void SaveConversionPages(VdxCmd& cmd, IVdxTaskProperties* properties);
 
     // The parts of OnTaskRun (TaskRun.cpp).
     using SourceFiles = std::vector<VdxManager::File*>;

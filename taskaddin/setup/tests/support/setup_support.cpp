@@ -63,7 +63,7 @@ void SetupPageTest::SetUp() {
     taskState_ = std::make_shared<standin::TaskPropertiesState>();
     ASSERT_EQ(S_OK, standIn_->CreateTaskProperties(taskState_, &task_));
     // The host's page area: a plain top-level window, shown, as the setup dialog is.
-    host_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"#32770", L"Task setup", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+    host_ = CreateWindowExW(WS_EX_CONTROLPARENT, WC_DIALOG, L"Task setup", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                             700, 700, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, host_);
 }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace dispatchtest {
+namespace standin {
 
 namespace {
 
@@ -22,10 +22,10 @@ std::wstring StringFileFolder() {
 
 }  // namespace
 
-ChangedStringFile::ChangedStringFile() {
+ChangedStringFile::ChangedStringFile(const wchar_t* file) {
     const std::wstring folder = StringFileFolder();
     if (folder.empty()) return;
-    path_ = folder + L"Omvar.GB.ini";
+    path_ = folder + file + L".GB.ini";
     std::ifstream in(path_.c_str(), std::ios::binary);
     original_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -41,4 +41,4 @@ bool ChangedStringFile::Change(const wchar_t* section, int id, const std::wstrin
            WritePrivateProfileStringW(section, std::to_wstring(id).c_str(), text.c_str(), path_.c_str());
 }
 
-}  // namespace dispatchtest
+}  // namespace standin

@@ -1,19 +1,19 @@
-// ChangedStringFile: the installed client's English string file of the add-in (Omvar.GB.ini) with
-// texts changed for the life of the object; its bytes are put back afterwards. A test that changes
-// a text tells one looked up in the string file from one built into the add-in.
+// ChangedStringFile: an English string file of the installed client ("Omvar" gives Omvar.GB.ini)
+// with texts changed for the life of the object; its bytes are put back afterwards. A test that
+// changes a text tells one looked up in the string file from one built into the add-in.
 //
-//     ChangedStringFile strings;
+//     standin::ChangedStringFile strings(L"Omvar");
 //     ASSERT_TRUE(strings.Change(L"TS", 157, L"Blocks do not pair: %d starts, %d ends.")) << ...;
 //
 // Only for programs that install the client (the string-file folder is its "LanFileDir").
 #pragma once
 #include <string>
 
-namespace dispatchtest {
+namespace standin {
 
 class ChangedStringFile {
   public:
-    ChangedStringFile();
+    explicit ChangedStringFile(const wchar_t* file);
     ~ChangedStringFile();
     ChangedStringFile(const ChangedStringFile&) = delete;
     ChangedStringFile& operator=(const ChangedStringFile&) = delete;
@@ -27,4 +27,4 @@ class ChangedStringFile {
     std::string original_;
 };
 
-}  // namespace dispatchtest
+}  // namespace standin
