@@ -19,18 +19,20 @@ namespace {
 constexpr int kFramePlaceholderId = 389;
 constexpr int kFrameResetAllId = 400;
 
-constexpr int kEntityIds[] = {IDC_DXF_GEOMETRY,         IDC_DXF_HIDDEN_EDGES,  IDC_DXF_BEND_LINES,  IDC_DXF_SKETCHES,
-                              IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS, IDC_DXF_BOUNDING_BOX};
+constexpr int kEntityIds[] = {IDC_DXF_GEOMETRY,    IDC_DXF_HIDDEN_EDGES,     IDC_DXF_BEND_LINES,
+                              IDC_DXF_SKETCHES,    IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS,
+                              IDC_DXF_BOUNDING_BOX};
 // What "Geometry" carries with it: these entities are exported only with the geometry.
-constexpr int kGeometryDependentIds[] = {IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS, IDC_DXF_HIDDEN_EDGES};
-constexpr int kSheetMetalGroupIds[] = {IDC_DXF_GEOMETRY,         IDC_DXF_HIDDEN_EDGES,     IDC_DXF_BEND_LINES,
-                                       IDC_DXF_SKETCHES,         IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS,
-                                       IDC_DXF_BOUNDING_BOX,     IDC_DXF_ENTITIES_LABEL,   IDC_DXF_MULTIBODY_LABEL,
-                                       IDC_DXF_SINGLE_FILE,      IDC_DXF_SEPARATE_FILES,   IDC_DXF_SHEETMETAL_EXPANDED,
-                                       IDC_DXF_SHEETMETAL_FRAME};
-constexpr int kBoldIds[] = {IDC_DXF_VERSION_LABEL,  IDC_DXF_FONTS_LABEL,    IDC_DXF_LINE_STYLES_LABEL,
-                            IDC_DXF_MAP_FILE_GROUP, IDC_DXF_MERGING_GROUP,  IDC_DXF_ENABLE_MERGING,
-                            IDC_DXF_HIGH_QUALITY,   IDC_DXF_SPLINES_GROUP,  IDC_DXF_SPLINES_AS_SPLINES,
+constexpr int kGeometryDependentIds[] = {IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS,
+                                         IDC_DXF_HIDDEN_EDGES};
+constexpr int kSheetMetalGroupIds[] = {
+    IDC_DXF_GEOMETRY,         IDC_DXF_HIDDEN_EDGES,  IDC_DXF_BEND_LINES,     IDC_DXF_SKETCHES,
+    IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS, IDC_DXF_BOUNDING_BOX,   IDC_DXF_ENTITIES_LABEL,
+    IDC_DXF_MULTIBODY_LABEL,  IDC_DXF_SINGLE_FILE,   IDC_DXF_SEPARATE_FILES, IDC_DXF_SHEETMETAL_EXPANDED,
+    IDC_DXF_SHEETMETAL_FRAME};
+constexpr int kBoldIds[] = {IDC_DXF_VERSION_LABEL,       IDC_DXF_FONTS_LABEL,   IDC_DXF_LINE_STYLES_LABEL,
+                            IDC_DXF_MAP_FILE_GROUP,      IDC_DXF_MERGING_GROUP, IDC_DXF_ENABLE_MERGING,
+                            IDC_DXF_HIGH_QUALITY,        IDC_DXF_SPLINES_GROUP, IDC_DXF_SPLINES_AS_SPLINES,
                             IDC_DXF_SPLINES_AS_POLYLINES};
 
 constexpr const wchar_t* kVersions[] = {L"R12",        L"R13",   L"R14",   L"R2000-2002", L"R2004-2006",
@@ -114,7 +116,8 @@ void CConvOpDWG_DXFDlg::DoDataExchange(CDataExchange* dx) {
 
 void CConvOpDWG_DXFDlg::GetOptionMap(OptionMap& map, bool reset) {
     if (reset) {
-        geometry_ = hiddenEdges_ = bendLines_ = sketches_ = libraryFeatures_ = formingTools_ = boundingBox_ = 1;
+        geometry_ = hiddenEdges_ = bendLines_ = sketches_ = libraryFeatures_ = formingTools_ = boundingBox_ =
+            1;
         mergeCoplanar_ = 0;
         exportAs_ = 0;
         enableMapFile_ = 0;
@@ -178,7 +181,8 @@ BOOL CConvOpDWG_DXFDlg::OnInitDialog() {
     VelmoraStringFileScope strings;
     mbInitStrWnd(m_hWnd, L"ConvOpDWG_DXFDlg", TRUE, L"", L"", L"");
 
-    mapFileEdit_.mvAddPattern(kVaultPathPattern, false, nullptr, TaskText(27, L"Vault Root Folder Path"), nullptr);
+    mapFileEdit_.mvAddPattern(kVaultPathPattern, false, nullptr, TaskText(27, L"Vault Root Folder Path"),
+                              nullptr);
     mapFileEdit_.mvRegisterCallback(this);
 
     EnableGeometryDependents(IsDlgButtonChecked(IDC_DXF_GEOMETRY) == BST_CHECKED);
@@ -224,7 +228,8 @@ void CConvOpDWG_DXFDlg::ShowSheetMetalGroup(bool expand, bool initial) {
     mvShowGroup(DXF_SHEETMETAL_GROUP, expand);
 
     const RECT frame = moGetCtrlPos(IDC_DXF_SHEETMETAL_FRAME);
-    collapsedHeader_.SetWindowPos(nullptr, frame.left, frame.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    collapsedHeader_.SetWindowPos(nullptr, frame.left, frame.top, 0, 0,
+                                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     collapsedHeader_.ShowWindow(expand ? SW_HIDE : SW_SHOW);
 
     CRect dialog;
@@ -247,7 +252,8 @@ void CConvOpDWG_DXFDlg::ShowSheetMetalGroup(bool expand, bool initial) {
         if (initial) {
             frameExtraHeight_ = frameRect.Height() - placeholderRect.Height() - resetRect.Height();
         } else {
-            ::SetWindowPos(parent, nullptr, 0, 0, frameRect.Width(), frameExtraHeight_ + resetRect.Height() + height,
+            ::SetWindowPos(parent, nullptr, 0, 0, frameRect.Width(),
+                           frameExtraHeight_ + resetRect.Height() + height,
                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
@@ -307,8 +313,9 @@ void CConvOpDWG_DXFDlg::OnPlaceholderMenu() {
     ::AppendMenuW(menu.get(), MF_STRING, kVaultPathCommand, TaskText(27, L"Vault Root Folder Path"));
     CRect button;
     ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_DXF_MAP_FILE_MENU), button);
-    const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD,
-                                                           button.left, button.top, 0, m_hWnd, nullptr));
+    const UINT chosen =
+        static_cast<UINT>(::TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD,
+                                           button.left, button.top, 0, m_hWnd, nullptr));
     if (chosen == kVaultPathCommand) InsertVaultPath();
 }
 
@@ -319,8 +326,8 @@ void CConvOpDWG_DXFDlg::InsertVaultPath() {
 
 BOOL CConvOpDWG_DXFDlg::PreTranslateMessage(MSG* msg) {
     // Alt+V, and only while map files are on: the key is the dialog's, so plain V still types.
-    if (msg->message == WM_SYSKEYDOWN && msg->wParam == kMenuShortcutKey && (HIWORD(msg->lParam) & KF_ALTDOWN) &&
-        IsDlgButtonChecked(IDC_DXF_ENABLE_MAP_FILE) == BST_CHECKED) {
+    if (msg->message == WM_SYSKEYDOWN && msg->wParam == kMenuShortcutKey &&
+        (HIWORD(msg->lParam) & KF_ALTDOWN) && IsDlgButtonChecked(IDC_DXF_ENABLE_MAP_FILE) == BST_CHECKED) {
         OnPlaceholderMenu();
         return TRUE;
     }

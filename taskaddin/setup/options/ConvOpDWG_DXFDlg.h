@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "CString.h"
-#include "ConvOpDlg.h"
 #include "Controls.h"
+#include "ConvOpDlg.h"
 #include "Gdi.h"
 #include "Glimpane.h"
 #include "IconStatic.h"

@@ -86,7 +86,8 @@ class DxfOptionsTest : public SetupPageTest {
 
     // The dialog as the frame shows it: a child window, shown, with the vault handed in.
     CConvOpDWG_DXFDlg& Open(CWnd* parent = nullptr) {
-        dialog_ = std::make_unique<CConvOpDWG_DXFDlg>(Task(), L"DXF Format (*.dxf)", parent ? parent : Host());
+        dialog_ =
+            std::make_unique<CConvOpDWG_DXFDlg>(Task(), L"DXF Format (*.dxf)", parent ? parent : Host());
         dialog_->SetSecondPointer(Vault());
         EXPECT_TRUE(dialog_->CreateChild(parent ? parent : Host()));
         ::ShowWindow(dialog_->m_hWnd, SW_SHOW);
@@ -128,17 +129,20 @@ TEST_F(DxfOptionsTest, HeadlessWritesEveryKeyWithItsDefaultForANewTask) {
     for (const KeyDefault& expected : Defaults()) {
         auto stored = Value(expected.key);
         ASSERT_TRUE(stored) << setuptest::Narrow(expected.key);
-        EXPECT_EQ(expected.value.vt, stored->vt) << setuptest::Narrow(expected.key) << ": " << Describe(stored);
-        EXPECT_EQ(VARCMP_EQ, VarCmp(&*stored, const_cast<VARIANT*>(static_cast<const VARIANT*>(&expected.value)),
-                                    LOCALE_USER_DEFAULT, 0))
+        EXPECT_EQ(expected.value.vt, stored->vt)
+            << setuptest::Narrow(expected.key) << ": " << Describe(stored);
+        EXPECT_EQ(VARCMP_EQ,
+                  VarCmp(&*stored, const_cast<VARIANT*>(static_cast<const VARIANT*>(&expected.value)),
+                         LOCALE_USER_DEFAULT, 0))
             << setuptest::Narrow(expected.key) << ": " << Describe(stored);
     }
 }
 
 TEST_F(DxfOptionsTest, TheSheetMetalMaskFollowsTheEntityValuesAtEverySave) {
-    const wchar_t* const keys[] = {L"SheetMetalGeometry",        L"SheetMetalHiddenEdges",  L"SheetMetalBendLines",
-                                   L"SheetMetalSketches",        L"SheetMetalMergeCoplanar", L"SheetMetalLibraryFeatures",
-                                   L"SheetMetalFormingTools",    L"SheetMetalBoundingBox"};
+    const wchar_t* const keys[] = {L"SheetMetalGeometry",      L"SheetMetalHiddenEdges",
+                                   L"SheetMetalBendLines",     L"SheetMetalSketches",
+                                   L"SheetMetalMergeCoplanar", L"SheetMetalLibraryFeatures",
+                                   L"SheetMetalFormingTools",  L"SheetMetalBoundingBox"};
     struct Case {
         const char* name;
         long values[8];  // in the order of keys
@@ -185,8 +189,8 @@ TEST_F(DxfOptionsTest, OkWithoutAnEnabledCheckedEntityIsRefusedAndWritesNothing)
     };
     const Case cases[] = {
         {"no entity",
-         {IDC_DXF_GEOMETRY, IDC_DXF_HIDDEN_EDGES, IDC_DXF_BEND_LINES, IDC_DXF_SKETCHES, IDC_DXF_LIBRARY_FEATURES,
-          IDC_DXF_FORMING_TOOLS, IDC_DXF_BOUNDING_BOX},
+         {IDC_DXF_GEOMETRY, IDC_DXF_HIDDEN_EDGES, IDC_DXF_BEND_LINES, IDC_DXF_SKETCHES,
+          IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS, IDC_DXF_BOUNDING_BOX},
          true,
          0},
         // Hidden edges, library features and forming tools stay checked but are disabled.
@@ -196,18 +200,20 @@ TEST_F(DxfOptionsTest, OkWithoutAnEnabledCheckedEntityIsRefusedAndWritesNothing)
          0},
         {"geometry off, the rest on", {IDC_DXF_GEOMETRY}, false, 2048 + 16 + 8 + 4},
         {"only the bounding box",
-         {IDC_DXF_GEOMETRY, IDC_DXF_HIDDEN_EDGES, IDC_DXF_BEND_LINES, IDC_DXF_SKETCHES, IDC_DXF_LIBRARY_FEATURES,
-          IDC_DXF_FORMING_TOOLS},
+         {IDC_DXF_GEOMETRY, IDC_DXF_HIDDEN_EDGES, IDC_DXF_BEND_LINES, IDC_DXF_SKETCHES,
+          IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS},
          false,
          2048 + 16},
     };
-    const int entities[] = {IDC_DXF_GEOMETRY,         IDC_DXF_HIDDEN_EDGES,  IDC_DXF_BEND_LINES,  IDC_DXF_SKETCHES,
-                            IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS, IDC_DXF_BOUNDING_BOX};
+    const int entities[] = {IDC_DXF_GEOMETRY,    IDC_DXF_HIDDEN_EDGES,     IDC_DXF_BEND_LINES,
+                            IDC_DXF_SKETCHES,    IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS,
+                            IDC_DXF_BOUNDING_BOX};
     bool hostSeen = false;
     for (const Case& c : cases) {
         CConvOpDWG_DXFDlg& dialog = Open();
         for (int id : entities)
-            mfctest::SetCheck(Dialog(), id, std::find(c.unchecked.begin(), c.unchecked.end(), id) == c.unchecked.end());
+            mfctest::SetCheck(Dialog(), id,
+                              std::find(c.unchecked.begin(), c.unchecked.end(), id) == c.unchecked.end());
         Log().Clear();
         mfctest::ModalScript script;
         if (c.refused) {
@@ -221,7 +227,8 @@ TEST_F(DxfOptionsTest, OkWithoutAnEnabledCheckedEntityIsRefusedAndWritesNothing)
         EXPECT_TRUE(script.Verify()) << c.name << "\n" << setuptest::Narrow(script.Summary());
         EXPECT_EQ(c.refused, dialog.HasError() != FALSE) << c.name;
         if (c.refused) {
-            EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), script.Records().at(0).style & (MB_TYPEMASK | MB_ICONMASK))
+            EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING),
+                      script.Records().at(0).style & (MB_TYPEMASK | MB_ICONMASK))
                 << c.name;
             EXPECT_EQ(CConvOpDlg::kOptionRefused, dialog.WriteResult()) << c.name;
             EXPECT_TRUE(Log().CallsTo(L"IVdxTaskProperties::SetValue").empty()) << c.name;
@@ -318,7 +325,8 @@ TEST_F(DxfOptionsTest, ResetAllShowsTheResetValuesAndWritesOnlyAtOk) {
     dialog.LoadOptions(true);
     for (int id : {IDC_DXF_ENABLE_MAP_FILE, IDC_DXF_ENABLE_MERGING, IDC_DXF_HIGH_QUALITY})
         EXPECT_FALSE(mfctest::IsChecked(Dialog(), id)) << id;
-    for (int id : {IDC_DXF_MAP_FILE_PATH, IDC_DXF_MAP_FILE_MENU, IDC_DXF_MERGING_DISTANCE, IDC_DXF_HIGH_QUALITY})
+    for (int id :
+         {IDC_DXF_MAP_FILE_PATH, IDC_DXF_MAP_FILE_MENU, IDC_DXF_MERGING_DISTANCE, IDC_DXF_HIGH_QUALITY})
         EXPECT_FALSE(mfctest::IsEnabled(Dialog(), id)) << id;
     for (int id : {IDC_DXF_GEOMETRY, IDC_DXF_HIDDEN_EDGES, IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS}) {
         EXPECT_TRUE(mfctest::IsChecked(Dialog(), id)) << id;
@@ -339,8 +347,9 @@ TEST_F(DxfOptionsTest, ResetAllShowsTheResetValuesAndWritesOnlyAtOk) {
     for (const KeyDefault& expected : Defaults()) {
         auto stored = Value(expected.key);
         ASSERT_TRUE(stored) << setuptest::Narrow(expected.key);
-        EXPECT_EQ(VARCMP_EQ, VarCmp(&*stored, const_cast<VARIANT*>(static_cast<const VARIANT*>(&expected.value)),
-                                    LOCALE_USER_DEFAULT, 0))
+        EXPECT_EQ(VARCMP_EQ,
+                  VarCmp(&*stored, const_cast<VARIANT*>(static_cast<const VARIANT*>(&expected.value)),
+                         LOCALE_USER_DEFAULT, 0))
             << setuptest::Narrow(expected.key) << ": " << Describe(stored);
     }
 }
@@ -350,10 +359,11 @@ TEST_F(DxfOptionsTest, ResetAllShowsTheResetValuesAndWritesOnlyAtOk) {
 class FakeFrame {
   public:
     FakeFrame() {
-        window_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"#32770", L"Frame", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10,
-                                  10, 640, 700, nullptr, nullptr, nullptr, nullptr);
-        CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 500, 480, window_, reinterpret_cast<HMENU>(389), nullptr,
-                        nullptr);
+        window_ =
+            CreateWindowExW(WS_EX_CONTROLPARENT, L"#32770", L"Frame", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10,
+                            10, 640, 700, nullptr, nullptr, nullptr, nullptr);
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 500, 480, window_, reinterpret_cast<HMENU>(389),
+                        nullptr, nullptr);
         CreateWindowExW(0, L"BUTTON", L"Reset All", WS_CHILD | WS_VISIBLE, 5, 600, 80, 24, window_,
                         reinterpret_cast<HMENU>(400), nullptr, nullptr);
     }
@@ -406,7 +416,8 @@ class DxfSheetMetalGroupTest : public DxfOptionsTest {
         SendMessageW(Control(id), WM_LBUTTONUP, 0, MAKELPARAM(local.x, local.y));
     }
     bool Expanded() const {
-        return mfctest::IsShown(Dialog(), IDC_DXF_GEOMETRY) && !mfctest::IsShown(Dialog(), IDC_DXF_SHEETMETAL_COLLAPSED);
+        return mfctest::IsShown(Dialog(), IDC_DXF_GEOMETRY) &&
+               !mfctest::IsShown(Dialog(), IDC_DXF_SHEETMETAL_COLLAPSED);
     }
 };
 
@@ -507,13 +518,22 @@ TEST_F(DxfMapFileTest, TypedTextIsTheSavedPath) {
     EXPECT_EQ(L"D:\\maps\\layers.map", SavedPath());
 }
 
+TEST_F(DxfMapFileTest, WithoutAVaultTheTypedPathIsStillTaken) {
+    dialog_ = std::make_unique<CConvOpDWG_DXFDlg>(Task(), L"DXF Format (*.dxf)", Host());
+    ASSERT_TRUE(dialog_->CreateChild(Host()));
+    mfctest::SetCheck(Dialog(), IDC_DXF_ENABLE_MAP_FILE, true);
+    mfctest::SetText(Dialog(), IDC_DXF_MAP_FILE_PATH, L"<VaultPath>\\layers.map");
+    EXPECT_EQ(L"<VaultPath>\\layers.map", SavedPath());
+}
+
 TEST_F(DxfMapFileTest, TheVaultRootTypedAtTheStartTurnsIntoThePlaceholder) {
     OpenWithPath(L"");
     const std::wstring root = Model().RootPath();
     mfctest::SetText(Dialog(), IDC_DXF_MAP_FILE_PATH, root + L"\\maps\\layers.map");
     if (mfctest::GetText(Dialog(), IDC_DXF_MAP_FILE_EXAMPLE).empty())
         GTEST_SKIP() << "the path example helpers are not in this build";
-    EXPECT_EQ(L"Example: " + root + L"\\maps\\layers.map", mfctest::GetText(Dialog(), IDC_DXF_MAP_FILE_EXAMPLE));
+    EXPECT_EQ(L"Example: " + root + L"\\maps\\layers.map",
+              mfctest::GetText(Dialog(), IDC_DXF_MAP_FILE_EXAMPLE));
     EXPECT_EQ(L"<VaultPath>\\maps\\layers.map", SavedPath());
 }
 
