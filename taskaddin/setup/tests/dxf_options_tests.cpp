@@ -208,7 +208,6 @@ TEST_F(DxfOptionsTest, OkWithoutAnEnabledCheckedEntityIsRefusedAndWritesNothing)
     const int entities[] = {IDC_DXF_GEOMETRY,    IDC_DXF_HIDDEN_EDGES,     IDC_DXF_BEND_LINES,
                             IDC_DXF_SKETCHES,    IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS,
                             IDC_DXF_BOUNDING_BOX};
-    bool hostSeen = false;
     for (const Case& c : cases) {
         CConvOpDWG_DXFDlg& dialog = Open();
         for (int id : entities)
@@ -218,10 +217,6 @@ TEST_F(DxfOptionsTest, OkWithoutAnEnabledCheckedEntityIsRefusedAndWritesNothing)
         mfctest::ModalScript script;
         if (c.refused) {
             script.ExpectMessageBox(IDOK, kCaption, kNoEntity);
-            // The box's owner, the host's window (a "#32770"), is activated again when the box
-            // goes; a script sees it once in a test.
-            if (!hostSeen) script.ExpectDialog(L"Task setup", {}, IDCANCEL);
-            hostSeen = true;
         }
         dialog.OnOK();
         EXPECT_TRUE(script.Verify()) << c.name << "\n" << setuptest::Narrow(script.Summary());

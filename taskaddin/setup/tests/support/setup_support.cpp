@@ -32,6 +32,18 @@ class SetupEnvironment : public testing::Environment {
 
 testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new SetupEnvironment);
 
+const wchar_t* HostWindowClass() {
+    static const ATOM atom = [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = L"VelmoraSetupTestHost";
+        return RegisterClassW(&windowClass);
+    }();
+    return atom ? L"VelmoraSetupTestHost" : WC_DIALOG;
+}
+
 }  // namespace
 
 std::string Narrow(const std::wstring& text) {
@@ -62,9 +74,10 @@ void SetupPageTest::SetUp() {
     ASSERT_EQ(S_OK, standIn_->CreateVault(&vault_));
     taskState_ = std::make_shared<standin::TaskPropertiesState>();
     ASSERT_EQ(S_OK, standIn_->CreateTaskProperties(taskState_, &task_));
-    // The host's page area: a plain top-level window, shown, as the setup dialog is.
-    host_ = CreateWindowExW(WS_EX_CONTROLPARENT, WC_DIALOG, L"Task setup", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                            700, 700, nullptr, nullptr, nullptr, nullptr);
+    // The host's page area: a plain top-level window, shown, as the setup dialog is. Not of the
+    // dialog class, so that the modal-dialog driver never takes it for a dialog to answer.
+    host_ = CreateWindowExW(WS_EX_CONTROLPARENT, HostWindowClass(), L"Task setup", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            0, 0, 700, 700, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, host_);
 }
 
