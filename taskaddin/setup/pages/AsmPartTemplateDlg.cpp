@@ -112,6 +112,7 @@ BOOL CAsmPartTemplateDlg::OnInitDialog() {
     VelmoraStringFileScope strings;
     const BOOL result = CTaskDialog::OnInitDialog();
     InitStrings(kSection);
+    AllowAnyLength(themePath_);
     themePath_.mvAddPattern(L"<VaultPath>", false, TaskText(27, L"Vault Root Folder Path"), nullptr, nullptr);
     themePath_.mvRegisterCallback(this);
 

@@ -60,6 +60,7 @@ void COutputFileDetailsPageDlg::InitPage() {
     if (!task_) _com_issue_error(E_POINTER);
     GetVaultVariableNames(vault_, vaultVariables_);
     for (Blob* edit : {&primary_, &secondary_}) {
+        AllowAnyLength(*edit);
         AddStandardPatterns(*edit);
         AddTodayPatterns(*edit);
         edit->mvRegisterCallback(this);

@@ -1,6 +1,7 @@
 #include "PathPatterns.h"
 
 #include <comdef.h>
+#include <richedit.h>
 
 #include <string>
 
@@ -98,6 +99,10 @@ CString ParentMenu(const CString& menuPath, const CString& entry) {
 }
 
 }  // namespace
+
+void AllowAnyLength(Blob& edit) {
+    if (HWND control = edit.mroGetCtrl()) SendMessageW(control, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+}
 
 void AddStandardPatterns(Blob& edit) {
     for (const StandardPattern& entry : kStandardPatterns) {

@@ -13,6 +13,10 @@
 #include "Glimpane.h"
 #include "vdx.h"
 
+// Lets the bound edit hold a pattern of any length: a rich edit stops at 32767 characters unless
+// told otherwise, and a stored pattern must load and save whole.
+void AllowAnyLength(Blob& edit);
+
 // The nine standard placeholders ("<Filename>" ... "<WorkflowState>"), top-level menu entries.
 void AddStandardPatterns(Blob& edit);
 // "<Today(n)>" for every date style, under "Todays Date".
