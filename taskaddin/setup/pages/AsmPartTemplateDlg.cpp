@@ -24,16 +24,24 @@ struct CAsmPartTemplateDlg::PageIds {
 namespace {
 
 const CAsmPartTemplateDlg::PageIds kAssemblyIds{
-    IDC_ASMTPL_THEME_GROUP,   IDC_ASMTPL_THEME_LABEL,   IDC_ASMTPL_THEME_PATH,          IDC_ASMTPL_THEME_MENU,
-    IDC_ASMTPL_THEME_EXAMPLE, IDC_ASMTPL_THEME_USER,    IDC_ASMTPL_VIEWS_GROUP,         IDC_ASMTPL_VIEWS_LABEL,
-    IDC_ASMTPL_3D_VIEWS,      IDC_ASMTPL_PRIMARY_VIEWS, IDC_ASMTPL_VIEW_TOP,            IDC_ASMTPL_VIEWS_USER,
-    taskvalue::kAsm3DPDFThemePath, taskvalue::kAsmThemeAndViewsChecks, taskvalue::kAsmPrimaryViews};
+    IDC_ASMTPL_THEME_GROUP,        IDC_ASMTPL_THEME_LABEL,
+    IDC_ASMTPL_THEME_PATH,         IDC_ASMTPL_THEME_MENU,
+    IDC_ASMTPL_THEME_EXAMPLE,      IDC_ASMTPL_THEME_USER,
+    IDC_ASMTPL_VIEWS_GROUP,        IDC_ASMTPL_VIEWS_LABEL,
+    IDC_ASMTPL_3D_VIEWS,           IDC_ASMTPL_PRIMARY_VIEWS,
+    IDC_ASMTPL_VIEW_TOP,           IDC_ASMTPL_VIEWS_USER,
+    taskvalue::kAsm3DPDFThemePath, taskvalue::kAsmThemeAndViewsChecks,
+    taskvalue::kAsmPrimaryViews};
 
 const CAsmPartTemplateDlg::PageIds kPartIds{
-    IDC_PARTTPL_THEME_GROUP,   IDC_PARTTPL_THEME_LABEL,   IDC_PARTTPL_THEME_PATH,         IDC_PARTTPL_THEME_MENU,
-    IDC_PARTTPL_THEME_EXAMPLE, IDC_PARTTPL_THEME_USER,    IDC_PARTTPL_VIEWS_GROUP,        IDC_PARTTPL_VIEWS_LABEL,
-    IDC_PARTTPL_3D_VIEWS,      IDC_PARTTPL_PRIMARY_VIEWS, IDC_PARTTPL_VIEW_TOP,           IDC_PARTTPL_VIEWS_USER,
-    taskvalue::kPart3DPDFThemePath, taskvalue::kPartThemeAndViewsChecks, taskvalue::kPartPrimaryViews};
+    IDC_PARTTPL_THEME_GROUP,        IDC_PARTTPL_THEME_LABEL,
+    IDC_PARTTPL_THEME_PATH,         IDC_PARTTPL_THEME_MENU,
+    IDC_PARTTPL_THEME_EXAMPLE,      IDC_PARTTPL_THEME_USER,
+    IDC_PARTTPL_VIEWS_GROUP,        IDC_PARTTPL_VIEWS_LABEL,
+    IDC_PARTTPL_3D_VIEWS,           IDC_PARTTPL_PRIMARY_VIEWS,
+    IDC_PARTTPL_VIEW_TOP,           IDC_PARTTPL_VIEWS_USER,
+    taskvalue::kPart3DPDFThemePath, taskvalue::kPartThemeAndViewsChecks,
+    taskvalue::kPartPrimaryViews};
 
 // The view buttons follow one another in the templates, in this order.
 struct ViewRow {
@@ -123,7 +131,8 @@ BOOL CAsmPartTemplateDlg::OnInitDialog() {
     CheckDlgButton(ids_.views3D, BST_CHECKED);
     CheckDlgButton(ids_.viewsUser, BST_CHECKED);
     CheckDlgButton(ids_.primaryViews, BST_UNCHECKED);
-    for (UINT id : {ids_.viewsLabel, ids_.views3D, ids_.primaryViews}) mvAddControl(Views, static_cast<int>(id));
+    for (UINT id : {ids_.viewsLabel, ids_.views3D, ids_.primaryViews})
+        mvAddControl(Views, static_cast<int>(id));
     if (launchMode_) {
         mbShowCtrl(static_cast<int>(ids_.themeUser), false);
         mbShowCtrl(static_cast<int>(ids_.viewsUser), false);
@@ -155,7 +164,8 @@ void CAsmPartTemplateDlg::AddViewButtons() {
 
 void CAsmPartTemplateDlg::ShowViewImage(const ViewButton& view, bool selected) {
     HBITMAP image = selected ? view.selected.get() : view.normal.get();
-    SendDlgItemMessageW(m_hWnd, static_cast<int>(view.id), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
+    SendDlgItemMessageW(m_hWnd, static_cast<int>(view.id), BM_SETIMAGE, IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(image));
 }
 
 void CAsmPartTemplateDlg::LoadSettings(IUnknown* task) {
@@ -194,7 +204,8 @@ void CAsmPartTemplateDlg::ArrangeForLaunch(long checks) {
 }
 
 void CAsmPartTemplateDlg::SaveSettings(IUnknown* task) {
-    SetTaskValue(task, ids_.themeKey, _variant_t(static_cast<const wchar_t*>(StoredThemePath(themePath_.moGetText().c_str()))));
+    SetTaskValue(task, ids_.themeKey,
+                 _variant_t(static_cast<const wchar_t*>(StoredThemePath(themePath_.moGetText().c_str()))));
     long checks = 0;
     if (IsDlgButtonChecked(ids_.themeUser) == BST_CHECKED) checks |= ThemeUserMayChange;
     if (IsDlgButtonChecked(ids_.primaryViews) == BST_CHECKED) checks |= ThemePrimaryViews;
@@ -233,8 +244,8 @@ void CAsmPartTemplateDlg::OnThemePathMenu() {
     ::AppendMenuW(menu.get(), MF_STRING, kVaultPathCommand, TaskText(27, L"Vault Root Folder Path"));
     RECT button{};
     ::GetWindowRect(::GetDlgItem(m_hWnd, static_cast<int>(ids_.themeMenu)), &button);
-    const UINT chosen = ::TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, button.left,
-                                         button.top, 0, m_hWnd, nullptr);
+    const UINT chosen = ::TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD,
+                                         button.left, button.top, 0, m_hWnd, nullptr);
     if (chosen == kVaultPathCommand) InsertVaultPath();
 }
 

@@ -30,7 +30,10 @@ void ShowError(HWND owner, HRESULT hr) {
 
 COutputFileDetailsPageDlg::COutputFileDetailsPageDlg(IVdxVault5* vault, IVdxTaskProperties* task,
                                                      CConversionSettingsPageDlg* conversionPage, CWnd* parent)
-    : CSetupPage(IDD_OUTPUT_FILE_DETAILS, parent), vault_(vault), task_(task), conversionPage_(conversionPage) {
+    : CSetupPage(IDD_OUTPUT_FILE_DETAILS, parent),
+      vault_(vault),
+      task_(task),
+      conversionPage_(conversionPage) {
     MapMessage(WM_SHOWWINDOW, &COutputFileDetailsPageDlg::OnShowWindow);
     MapCommand(IDC_OUTDETAILS_PRIMARY_MENU, BN_CLICKED, &COutputFileDetailsPageDlg::OnPrimaryMenu);
     MapCommand(IDC_OUTDETAILS_SECONDARY_MENU, BN_CLICKED, &COutputFileDetailsPageDlg::OnSecondaryMenu);
@@ -72,7 +75,8 @@ void COutputFileDetailsPageDlg::InitPage() {
     const HRESULT hr = task_->GetTaskText(taskText.GetAddress());
     if (FAILED(hr)) _com_issue_error(hr);
     SetDlgItemText(IDC_OUTDETAILS_LOG_PATH,
-                   L"\\" + TaskText(135, L"Logs") + L"\\" + CString(taskText.length() ? static_cast<const wchar_t*>(taskText) : L""));
+                   L"\\" + TaskText(135, L"Logs") + L"\\" +
+                       CString(taskText.length() ? static_cast<const wchar_t*>(taskText) : L""));
     RefreshExamples();
 }
 
@@ -98,11 +102,14 @@ HRESULT COutputFileDetailsPageDlg::ReadValues(IVdxTaskProperties* task) {
     bool replace = true;
     bool prompt = true;
     const std::pair<const wchar_t*, std::function<void(const VARIANT&)>> steps[] = {
-        {taskvalue::kErrorLogPath, [&](const VARIANT& v) { SetDlgItemText(IDC_OUTDETAILS_LOG_PATH, TextOfValue(v)); }},
+        {taskvalue::kErrorLogPath,
+         [&](const VARIANT& v) { SetDlgItemText(IDC_OUTDETAILS_LOG_PATH, TextOfValue(v)); }},
         {taskvalue::kOutputPath, [&](const VARIANT& v) { SetStoredPattern(primary_, TextOfValue(v)); }},
         {taskvalue::kOutputPath2, [&](const VARIANT& v) { SetStoredPattern(secondary_, TextOfValue(v)); }},
         {taskvalue::kRefToSource,
-         [&](const VARIANT& v) { CheckDlgButton(IDC_OUTDETAILS_REF_TO_SOURCE, BoolOfValue(v) ? BST_CHECKED : BST_UNCHECKED); }},
+         [&](const VARIANT& v) {
+             CheckDlgButton(IDC_OUTDETAILS_REF_TO_SOURCE, BoolOfValue(v) ? BST_CHECKED : BST_UNCHECKED);
+         }},
         {taskvalue::kReplaceOutput, [&](const VARIANT& v) { replace = BoolOfValue(v); }},
         {taskvalue::kPromptOutput, [&](const VARIANT& v) { prompt = BoolOfValue(v); }},
     };
@@ -160,7 +167,8 @@ void COutputFileDetailsPageDlg::mvOnBlobTextChanged(Blob& blob) {
     // Called from the edit's change notification: nothing may be raised into the window system.
     try {
         const long format = conversionPage_ ? conversionPage_->SelectedFormat() : -1;
-        const int example = &blob == &primary_ ? IDC_OUTDETAILS_PRIMARY_EXAMPLE : IDC_OUTDETAILS_SECONDARY_EXAMPLE;
+        const int example =
+            &blob == &primary_ ? IDC_OUTDETAILS_PRIMARY_EXAMPLE : IDC_OUTDETAILS_SECONDARY_EXAMPLE;
         SetDlgItemText(example, BuildOutputPathExample(blob, vault_, format));
         UpdatePathExample(blob, vault_);
     } catch (const _com_error&) {

@@ -18,8 +18,8 @@ class COutputFileDetailsPageDlg : public CSetupPage, public BlobCallback {
   public:
     // conversionPage: the conversion settings page of the same setup (its format gives the
     // examples' extension); not owned.
-    COutputFileDetailsPageDlg(IVdxVault5* vault, IVdxTaskProperties* task, CConversionSettingsPageDlg* conversionPage,
-                              CWnd* parent = nullptr);
+    COutputFileDetailsPageDlg(IVdxVault5* vault, IVdxTaskProperties* task,
+                              CConversionSettingsPageDlg* conversionPage, CWnd* parent = nullptr);
 
     // The result of the last value asked for, or the failing read's HRESULT.
     HRESULT LoadSettings(IVdxTaskProperties* task);

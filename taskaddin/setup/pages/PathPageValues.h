@@ -21,6 +21,8 @@ inline CString TextOfValue(const VARIANT& value) {
     return text.bstrVal ? CString(text.bstrVal, static_cast<int>(SysStringLen(text.bstrVal))) : CString();
 }
 
-inline bool BoolOfValue(const VARIANT& value) { return ConvertedValue(value, VT_BOOL).boolVal != VARIANT_FALSE; }
+inline bool BoolOfValue(const VARIANT& value) {
+    return ConvertedValue(value, VT_BOOL).boolVal != VARIANT_FALSE;
+}
 
 inline long LongOfValue(const VARIANT& value) { return ConvertedValue(value, VT_I4).lVal; }

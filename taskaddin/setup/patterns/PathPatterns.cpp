@@ -94,7 +94,8 @@ CString ExtensionOf(long outputFormat) {
 // The menu below which the entry is listed, from a menu path that ends in the entry itself.
 CString ParentMenu(const CString& menuPath, const CString& entry) {
     CString parent = menuPath.Left(menuPath.GetLength() - entry.GetLength());
-    if (!parent.IsEmpty() && parent[parent.GetLength() - 1] == L'\\') parent = parent.Left(parent.GetLength() - 1);
+    if (!parent.IsEmpty() && parent[parent.GetLength() - 1] == L'\\')
+        parent = parent.Left(parent.GetLength() - 1);
     return parent;
 }
 
@@ -158,11 +159,13 @@ CString BuildOutputPathExample(Blob& edit, IVdxVault5* vault, long outputFormat)
     CString text(edit.moGetText().c_str());
     const CString lead = ExampleLead();
     const CString root = RootPathOf(vault);
-    for (const Sample& sample : kSamples) text.Replace(sample.placeholder, sample.sample ? CString(sample.sample) : root);
+    for (const Sample& sample : kSamples)
+        text.Replace(sample.placeholder, sample.sample ? CString(sample.sample) : root);
     const DATE today = Now();
     for (const auto& [style, unused] : DateStyleSamples()) {
         const std::wstring placeholder = TodayPlaceholder(style);
-        if (text.Find(placeholder.c_str()) >= 0) text.Replace(placeholder.c_str(), FileNameDate(today, style).c_str());
+        if (text.Find(placeholder.c_str()) >= 0)
+            text.Replace(placeholder.c_str(), FileNameDate(today, style).c_str());
     }
     if (!text.IsEmpty()) text += ExtensionOf(outputFormat);
     return lead + text;
@@ -180,11 +183,12 @@ void UpdatePathExample(Blob& edit, IVdxVault5* vault) {
     const std::wstring text = edit.moGetText();
     _bstr_t rootPath;
     if (FAILED(vault->GetRootFolderPath(rootPath.GetAddress()))) return;
-    const std::wstring root(rootPath.length() ? static_cast<const wchar_t*>(rootPath) : L"", rootPath.length());
+    const std::wstring root(rootPath.length() ? static_cast<const wchar_t*>(rootPath) : L"",
+                            rootPath.length());
     // An empty root would match every text and prefix it again at each change of the text.
     if (root.empty() || text.size() < root.size()) return;
-    if (CompareStringOrdinal(text.c_str(), static_cast<int>(root.size()), root.c_str(), static_cast<int>(root.size()),
-                             TRUE) != CSTR_EQUAL)
+    if (CompareStringOrdinal(text.c_str(), static_cast<int>(root.size()), root.c_str(),
+                             static_cast<int>(root.size()), TRUE) != CSTR_EQUAL)
         return;
     edit.mvSetText((L"<VaultPath>" + text.substr(root.size())).c_str());
 }

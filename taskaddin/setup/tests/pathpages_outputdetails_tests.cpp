@@ -31,7 +31,8 @@ class OutputDetailsTest : public SetupPageTest {
 
     std::wstring Text(const wchar_t* name) const {
         const auto value = Value(name);
-        return value && value->vt == VT_BSTR ? std::wstring(value->bstrVal, SysStringLen(value->bstrVal)) : L"(none)";
+        return value && value->vt == VT_BSTR ? std::wstring(value->bstrVal, SysStringLen(value->bstrVal))
+                                             : L"(none)";
     }
     int Bool(const wchar_t* name) const {
         const auto value = Value(name);

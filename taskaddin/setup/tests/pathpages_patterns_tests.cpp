@@ -22,8 +22,8 @@ class PatternEditTest : public SetupPageTest {
   protected:
     void SetUp() override {
         SetupPageTest::SetUp();
-        control_ = CreateWindowExW(0, L"RichEdit20W", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 400, 20,
-                                   HostWindow(), reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
+        control_ = CreateWindowExW(0, L"RichEdit20W", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 400,
+                                   20, HostWindow(), reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
         ASSERT_NE(nullptr, control_);
         edit_.mvDDX_Control(HostWindow(), kEditId);
     }
@@ -65,7 +65,8 @@ TEST(VarMenuHelperTest, GroupsConsecutiveNamesByInitial) {
         {Names({L"Alpha", L"Beta", L"Apple", L"Avocado"}),
          {L"App - Avo\\Alpha", L"Beta", L"App - Avo\\Apple", L"App - Avo\\Avocado"}},
         // A later single name does not take the label away from an earlier run.
-        {Names({L"Axe", L"Ant", L"Beta", L"Apple"}), {L"Axe - Ant\\Axe", L"Axe - Ant\\Ant", L"Beta", L"Axe - Ant\\Apple"}},
+        {Names({L"Axe", L"Ant", L"Beta", L"Apple"}),
+         {L"Axe - Ant\\Axe", L"Axe - Ant\\Ant", L"Beta", L"Axe - Ant\\Apple"}},
     };
     for (const Case& c : cases) {
         const VarMenuHelper helper(c.names);
@@ -88,7 +89,8 @@ TEST_F(PatternEditTest, RegisteredPlaceholdersAreMarkedInTheEdit) {
     AddTodayPatterns(edit_);
     AddVariablePatterns(edit_, Names({L"Material", L"Mass"}));
     const std::wstring text =
-        L"<Filename><Extension><Configuration><Path><VaultPath><Revision><LatestRevision><Version><WorkflowState>"
+        L"<Filename><Extension><Configuration><Path><VaultPath><Revision><LatestRevision><Version><"
+        L"WorkflowState>"
         L"<Today(1)><Today(120)>%Material%%Mass%<Today(8)><Bogus>%Colour%";
     SetPattern(text);
     const COLORREF placeholder = RGB(0, 0, 192);
@@ -97,11 +99,21 @@ TEST_F(PatternEditTest, RegisteredPlaceholdersAreMarkedInTheEdit) {
         const wchar_t* token;
         COLORREF colour;
     } expected[] = {
-        {L"<Filename>", placeholder},  {L"<Extension>", placeholder},     {L"<Configuration>", placeholder},
-        {L"<Path>", placeholder},      {L"<VaultPath>", placeholder},     {L"<Revision>", placeholder},
-        {L"<LatestRevision>", placeholder}, {L"<Version>", placeholder},  {L"<WorkflowState>", placeholder},
-        {L"<Today(1)>", placeholder},  {L"<Today(120)>", placeholder},    {L"%Material%", variable},
-        {L"%Mass%", variable},         {L"<Today(8)>", CLR_DEFAULT},      {L"<Bogus>", CLR_DEFAULT},
+        {L"<Filename>", placeholder},
+        {L"<Extension>", placeholder},
+        {L"<Configuration>", placeholder},
+        {L"<Path>", placeholder},
+        {L"<VaultPath>", placeholder},
+        {L"<Revision>", placeholder},
+        {L"<LatestRevision>", placeholder},
+        {L"<Version>", placeholder},
+        {L"<WorkflowState>", placeholder},
+        {L"<Today(1)>", placeholder},
+        {L"<Today(120)>", placeholder},
+        {L"%Material%", variable},
+        {L"%Mass%", variable},
+        {L"<Today(8)>", CLR_DEFAULT},
+        {L"<Bogus>", CLR_DEFAULT},
         {L"%Colour%", CLR_DEFAULT},
     };
     for (const auto& [token, colour] : expected) {
@@ -158,7 +170,8 @@ TEST_F(PatternEditTest, OutputPathExampleFillsTheSamplesAndTheFormatsExtension) 
     };
     for (const auto& c : cases) {
         SetPattern(c.pattern);
-        EXPECT_EQ(c.example, Text(BuildOutputPathExample(edit_, Vault(), c.format))) << setuptest::Narrow(c.pattern);
+        EXPECT_EQ(c.example, Text(BuildOutputPathExample(edit_, Vault(), c.format)))
+            << setuptest::Narrow(c.pattern);
     }
 }
 

@@ -31,8 +31,8 @@ struct PageKind {
 template <class Page>
 class Testable : public Page {
   public:
-    using Page::Page;
     using CAsmPartTemplateDlg::InsertVaultPath;
+    using Page::Page;
 };
 
 const PageKind kAssembly{"assembly",
@@ -93,7 +93,8 @@ class ThemePageTest : public SetupPageTest {
     }
     std::wstring Text(const wchar_t* name) const {
         const auto value = Value(name);
-        return value && value->vt == VT_BSTR ? std::wstring(value->bstrVal, SysStringLen(value->bstrVal)) : L"(none)";
+        return value && value->vt == VT_BSTR ? std::wstring(value->bstrVal, SysStringLen(value->bstrVal))
+                                             : L"(none)";
     }
     HANDLE ViewImage(int index) const {
         return reinterpret_cast<HANDLE>(
@@ -226,11 +227,8 @@ TEST_F(ThemePageTest, NoViewsSelectedWhenNothingWouldBePublished) {
     const struct {
         bool views3D, primary, pressTop, none;
     } cases[] = {
-        {true, false, false, false},
-        {false, false, false, true},
-        {false, true, false, true},
-        {true, true, false, true},
-        {false, true, true, false},
+        {true, false, false, false}, {false, false, false, true}, {false, true, false, true},
+        {true, true, false, true},   {false, true, true, false},
     };
     for (const auto& c : cases) {
         Open();
