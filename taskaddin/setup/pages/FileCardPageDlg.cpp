@@ -19,8 +19,6 @@ namespace {
 constexpr int kControlGroup = 0;
 constexpr int kImageUse = 3;
 constexpr long kVariableListUtility = 9;
-// The refusal of a line break in the free text.
-constexpr UINT kLineBreakRefusedText = 1061;
 
 struct IconDestroyer {
     void operator()(HICON icon) const {
@@ -50,9 +48,9 @@ constexpr int kFolderImageId = 122;
 
 // The source kinds offered before the vault's variables.
 constexpr long kSourceKinds[] = {
-    CardSourcePath,     CardSourceFolder,        CardSourceConfiguration,
-    CardSourceRevision, CardSourceLatestRevision, CardSourceVersion,
-    CardSourceWorkflowState, CardSourceDate,     CardSourceText,
+    CardSourcePath,          CardSourceFolder,         CardSourceConfiguration,
+    CardSourceRevision,      CardSourceLatestRevision, CardSourceVersion,
+    CardSourceWorkflowState, CardSourceDate,           CardSourceText,
 };
 
 // The client's own variables, which no mapping may fill.
@@ -69,18 +67,29 @@ bool IsSystemVariable(const std::wstring& name) {
     return false;
 }
 
+// The text of a source kind; a variable of the source's card shows its own name instead.
 CString KindText(long kind) {
     switch (kind) {
-        case CardSourcePath: return TaskText(23, L"Source File Name");
-        case CardSourceFolder: return TaskText(81, L"Source File Path");
-        case CardSourceConfiguration: return TaskText(82, L"Source Configuration");
-        case CardSourceRevision: return TaskText(83, L"Source Revision Number");
-        case CardSourceVersion: return TaskText(84, L"Source Version Number");
-        case CardSourceWorkflowState: return TaskText(85, L"Source Workflow State");
-        case CardSourceDate: return TaskText(86, L"Conversion Date and Time");
-        case CardSourceText: return TaskText(87, L"Free Text");
-        case CardSourceLatestRevision: return TaskText(194, L"Source Latest Revision Number");
-        default: return CString();
+        case CardSourcePath:
+            return TaskText(23, L"Source File Name");
+        case CardSourceFolder:
+            return TaskText(81, L"Source File Path");
+        case CardSourceConfiguration:
+            return TaskText(82, L"Source Configuration");
+        case CardSourceRevision:
+            return TaskText(83, L"Source Revision Number");
+        case CardSourceVersion:
+            return TaskText(84, L"Source Version Number");
+        case CardSourceWorkflowState:
+            return TaskText(85, L"Source Workflow State");
+        case CardSourceDate:
+            return TaskText(86, L"Conversion Date and Time");
+        case CardSourceText:
+            return TaskText(87, L"Free Text");
+        case CardSourceLatestRevision:
+            return TaskText(194, L"Source Latest Revision Number");
+        default:
+            return CString();
     }
 }
 
@@ -136,12 +145,14 @@ bool ReadVariable(IVdxVariableMgr& list, long& position, std::map<std::wstring, 
 // Makes sure the task holds an entry for the variable.
 void EnsureVariableEntry(IVdxTaskProperties* task, long variableId) {
     _variant_t entry;
-    if (task->GetVariableEntry(variableId, &entry) == S_FALSE) task->SetVariableEntry(variableId, _variant_t(L""));
+    if (task->GetVariableEntry(variableId, &entry) == S_FALSE)
+        task->SetVariableEntry(variableId, _variant_t(L""));
 }
 
 }  // namespace
 
-CFileCardPageDlg::CFileCardPageDlg(IVdxVault5* vault, CWnd* parent) : CSetupPage(IDD_FILE_CARD, parent), vault_(vault) {
+CFileCardPageDlg::CFileCardPageDlg(IVdxVault5* vault, CWnd* parent)
+    : CSetupPage(IDD_FILE_CARD, parent), vault_(vault) {
     MapCommand(IDC_FILECARD_ADD, BN_CLICKED, &CFileCardPageDlg::OnAdd);
     MapCommand(IDC_FILECARD_REMOVE, BN_CLICKED, &CFileCardPageDlg::OnRemove);
     MapNotify(IDC_FILECARD_LIST, LVN_ITEMCHANGED, &CFileCardPageDlg::OnListItemChanged);
@@ -169,7 +180,8 @@ BOOL CFileCardPageDlg::OnInitDialog() {
     freeText_.LimitText(0);
 
     InitStrings(L"FileCardPageDlg");
-    for (int id : {IDC_FILECARD_DESTINATION, IDC_FILECARD_SOURCE, IDC_FILECARD_FREE_TEXT, IDC_FILECARD_REMOVE})
+    for (int id :
+         {IDC_FILECARD_DESTINATION, IDC_FILECARD_SOURCE, IDC_FILECARD_FREE_TEXT, IDC_FILECARD_REMOVE})
         mvAddControl(kControlGroup, id);
     mvEnableGroup(kControlGroup, false);
 
@@ -190,7 +202,8 @@ void CFileCardPageDlg::CreateImages() {
             kindImages_[image.kind] = icon ? images_.Add(icon.get()) : -1;
         } else {
             // A shared image of the library: it is not ours to destroy.
-            const HICON icon = static_cast<HICON>(LoadIconLibraryImage(kFolderImageId, IMAGE_ICON, LR_SHARED, 0, 0));
+            const HICON icon =
+                static_cast<HICON>(LoadIconLibraryImage(kFolderImageId, IMAGE_ICON, LR_SHARED, 0, 0));
             kindImages_[image.kind] = icon ? images_.Add(icon) : -1;
         }
     }
@@ -396,8 +409,8 @@ void CFileCardPageDlg::OnFreeTextChanged() {
     const std::wstring text = TextOf(typed);
     if (HasLineBreak(text)) {
         // A line break would end the stored line early: keep the row's text as it was.
-        MessageBox(TaskText(kLineBreakRefusedText, L"The free text cannot contain a line break."),
-                   SetupMessageCaption(), MB_OK | MB_ICONWARNING);
+        MessageBox(TaskText(1061, L"The free text cannot contain a line break."), SetupMessageCaption(),
+                   MB_OK | MB_ICONWARNING);
         SetFreeText(rows_[index].sourceText);
         freeText_.SetSel(0, -1);
         return;
@@ -429,7 +442,8 @@ HRESULT CFileCardPageDlg::LoadSettings(IVdxTaskProperties* task) {
             _com_issue_error(converted);
         }
     }
-    const std::wstring text = value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : std::wstring();
+    const std::wstring text =
+        value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : std::wstring();
     for (const std::wstring& stored : StoredLines(text)) {
         // A carriage return is left of a CR LF line end; it is no part of the line's fields.
         const std::wstring line = WithoutLineBreaks(stored);

@@ -20,9 +20,15 @@ using Rows = std::vector<std::vector<std::wstring>>;
 
 const std::wstring kCaption = L"FERNHOLD QDV Administration";
 const std::vector<std::wstring> kSourceKinds = {
-    L"Source File Name",       L"Source File Path",         L"Source Configuration",
-    L"Source Revision Number", L"Source Latest Revision Number", L"Source Version Number",
-    L"Source Workflow State",  L"Conversion Date and Time", L"Free Text",
+    L"Source File Name",
+    L"Source File Path",
+    L"Source Configuration",
+    L"Source Revision Number",
+    L"Source Latest Revision Number",
+    L"Source Version Number",
+    L"Source Workflow State",
+    L"Conversion Date and Time",
+    L"Free Text",
 };
 
 // The entries of an image combo box (its inner combo box holds no texts).
@@ -94,7 +100,9 @@ TEST_F(FileCardPageTest, StoredLinesShowAsRowsAndSaveBack) {
          {{L"Number", L"Title"}, {L"Conversion Date and Time", L"Description"}},
          L"Title;100;Number\nDescription;7;\n"},
         // Lines whose variables the vault no longer has are dropped.
-        {L"Description;100;Gone\nGone;1;\nTitle;9;", {{L"Source Latest Revision Number", L"Title"}}, L"Title;9;\n"},
+        {L"Description;100;Gone\nGone;1;\nTitle;9;",
+         {{L"Source Latest Revision Number", L"Title"}},
+         L"Title;9;\n"},
         // A CR LF line end leaves no carriage return in the text.
         {L"Description;8;A\r\n", {{L"A", L"Description"}}, L"Description;8;A\n"},
         {L"", {}, L""},
@@ -123,7 +131,8 @@ TEST_F(FileCardPageTest, SaveGivesEveryVariableOfTheLinesAnEntry) {
 }
 
 TEST_F(FileCardPageTest, CombosOfferTheVaultVariablesButTheClientsOwn) {
-    for (const wchar_t* name : {L"_fh_last_saved_with_", L"_FH_DETAILING_MODE_", L"_FH_Last_Open_Time_", L"_Fh_Ldr_Mode_"})
+    for (const wchar_t* name :
+         {L"_fh_last_saved_with_", L"_FH_DETAILING_MODE_", L"_FH_Last_Open_Time_", L"_Fh_Ldr_Mode_"})
         Model().AddVariable(name);
     Model().AddVariable(L"Author");
     ASSERT_EQ(S_FALSE, Open());
