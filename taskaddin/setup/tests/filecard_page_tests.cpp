@@ -194,12 +194,8 @@ TEST_F(FileCardPageTest, FreeTextRefusesALineBreak) {
     SelectRow(0);
     const wchar_t* typings[] = {L"one\r\ntwo", L"one\ntwo", L"one\r"};
     mfctest::ModalScript script;
-    for (std::size_t i = 0; i < std::size(typings); ++i) {
+    for (std::size_t i = 0; i < std::size(typings); ++i)
         script.ExpectMessageBox(IDOK, kCaption, L"The free text cannot contain a line break.");
-        // The host's window, a dialog to the script, is seen once, when the box gives it the
-        // activation back; it is left alone.
-        if (i == 0) script.ExpectDialog(L"Task setup", {}, 0);
-    }
     for (const wchar_t* typed : typings) {
         SCOPED_TRACE(Narrow(typed));
         mfctest::SetText(Page(), IDC_FILECARD_FREE_TEXT, typed);

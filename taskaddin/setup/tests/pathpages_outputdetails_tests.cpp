@@ -184,8 +184,6 @@ TEST_F(OutputDetailsTest, FolderBrowserThatFailsOrIsCancelledChangesNothing) {
         // The client's browser that cannot be shown: its error text, nothing else.
         mfctest::ModalScript script;
         script.ExpectMessageBox(IDOK, L"FERNHOLD QDV Administration");
-        // The host's window, active again once the box goes: left alone.
-        script.ExpectDialog(L"Task setup", {}, 0);
         mfctest::Click(Page(), IDC_OUTDETAILS_LOG_BROWSE);
         EXPECT_TRUE(script.Verify());
     }
