@@ -1,7 +1,69 @@
-// (to be written: the frame, the factory of the option dialogs and the headless writer)
 #include "AdvancedConvOpDlg.h"
 
+#include <algorithm>
+#include <cwctype>
+
+#include "ConvOpDWG_DXFDlg.h"
+#include "ConvOpFormatDlgs.h"
+#include "ConvOpSTLDlg.h"
+#include "Glimpane.h"
+#include "OptionIds.h"
 #include "SetupResources.h"
+#include "TaskText.h"
+#include "TaskValues.h"
+
+namespace {
+
+// The format's name in a format list text such as "IGES (*.igs)": the text before the opening
+// parenthesis, trimmed; empty when there is no parenthesis.
+CString FormatNameOf(const CString& optionsText) {
+    const int parenthesis = optionsText.Find(L'(');
+    if (parenthesis < 0) return CString();
+    int first = 0;
+    int last = parenthesis;
+    while (first < last && std::iswspace(optionsText[first])) ++first;
+    while (last > first && std::iswspace(optionsText[last - 1])) --last;
+    return optionsText.Mid(first, last - first);
+}
+
+const wchar_t* HelpSectionOf(long formatId) {
+    switch (formatId) {
+        case OutputFormatAcis:
+            return L"ConvOpACISDlg";
+        case OutputFormatPdf:
+            return L"ConvOpPDFDlg";
+        case OutputFormatPhotoshop:
+        case OutputFormatTif:
+            return L"ConvOpTifPsdDlg";
+        case OutputFormatDxf:
+        case OutputFormatDwg:
+            return L"ConvOpDWG_DXFDlg";
+        case OutputFormatVistral:
+        case OutputFormatVistralHtml:
+            return L"ConvOpVistralDlg";
+        case OutputFormatIges:
+            return L"ConvOpIGESDlg";
+        case OutputFormatParasolid:
+        case OutputFormatParasolidBinary:
+            return L"ConvOpParasolidDlg";
+        case OutputFormatStep:
+            return L"ConvOpStepDlg";  // the help's name, not the dialog's layout section
+        case OutputFormatStl:
+            return L"ConvOpSTLDlg";
+        case OutputFormatVrml:
+            return L"ConvOpVRMLDlg";
+        default:
+            return L"AdvancedConvOpDlg";
+    }
+}
+
+SIZE WindowSize(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+}  // namespace
 
 CAdvancedConvOpDlg::CAdvancedConvOpDlg(IUnknown* task, long formatId, const CString& optionsText, IVdxVault5* vault,
                                        CWnd* parent, bool embedded)
@@ -10,13 +72,58 @@ CAdvancedConvOpDlg::CAdvancedConvOpDlg(IUnknown* task, long formatId, const CStr
       task_(task),
       vault_(vault),
       optionsText_(optionsText),
-      embedded_(embedded) {}
+      embedded_(embedded) {
+    MapCommand(IDC_ADVCONVOP_RESET_ALL, BN_CLICKED, &CAdvancedConvOpDlg::OnResetAll);
+    MapCommand(IDC_ADVCONVOP_HELP, BN_CLICKED, &CAdvancedConvOpDlg::OnHelp);
+    MapSize(&CAdvancedConvOpDlg::OnSize);
+}
 
-CAdvancedConvOpDlg::~CAdvancedConvOpDlg() = default;
+// The option dialog goes first: its window is a child of the frame's.
+CAdvancedConvOpDlg::~CAdvancedConvOpDlg() { options_.reset(); }
 
-std::unique_ptr<CConvOpDlg> CAdvancedConvOpDlg::CreateOptionsDialog() { return nullptr; }
+std::unique_ptr<CConvOpDlg> CAdvancedConvOpDlg::CreateOptionsDialog() {
+    IUnknown* task = task_;
+    switch (formatId_) {
+        case OutputFormatAcis:
+            return std::make_unique<CConvOpACISDlg>(task, optionsText_, this);
+        case OutputFormatPdf:
+            return std::make_unique<CConvOpPDFDlg>(task, optionsText_, this);
+        case OutputFormatPhotoshop:
+        case OutputFormatTif:
+            return std::make_unique<CConvOpTifPsdDlg>(task, optionsText_, this);
+        case OutputFormatDxf:
+        case OutputFormatDwg:
+            return std::make_unique<CConvOpDWG_DXFDlg>(task, optionsText_, this);
+        case OutputFormatVistral:
+        case OutputFormatVistralHtml:
+            return std::make_unique<CConvOpVistralDlg>(task, optionsText_, this, formatId_);
+        case OutputFormatIges:
+            return std::make_unique<CConvOpIGESDlg>(task, optionsText_, this);
+        case OutputFormatParasolid:
+        case OutputFormatParasolidBinary:
+            return std::make_unique<CConvOpParasolidDlg>(task, optionsText_, this);
+        case OutputFormatStep:
+            return std::make_unique<CConvOpSTEPDlg>(task, optionsText_, this);
+        case OutputFormatStl:
+            return std::make_unique<CConvOpSTLDlg>(task, optionsText_, this);
+        case OutputFormatVrml:
+            return std::make_unique<CConvOpVRMLDlg>(task, optionsText_, this);
+        default:
+            return nullptr;
+    }
+}
 
-HRESULT CAdvancedConvOpDlg::WriteOptionsHeadless() { return S_OK; }
+HRESULT CAdvancedConvOpDlg::WriteOptionsHeadless() {
+    options_ = CreateOptionsDialog();
+    if (!options_) return S_OK;
+    options_->SetSecondPointer(vault_);
+    options_->LoadOptions(false);
+    // Writing after a failed read would put constructor defaults over stored values that were
+    // never read; the user was told of the failure, and the save fails with it.
+    if (FAILED(options_->LoadResult())) return options_->LoadResult();
+    options_->OnOK();
+    return options_->WriteResult();
+}
 
 bool CAdvancedConvOpDlg::HasOptions(long formatId) {
     switch (formatId) {
@@ -28,6 +135,56 @@ bool CAdvancedConvOpDlg::HasOptions(long formatId) {
     }
 }
 
-BOOL CAdvancedConvOpDlg::OnInitDialog() { return CTaskDialog::OnInitDialog(); }
+BOOL CAdvancedConvOpDlg::OnInitDialog() {
+    const BOOL result = CTaskDialog::OnInitDialog();
+    CString title;
+    title.Format(TaskText(22, L"Advanced Scripting Options (%s)"), static_cast<const wchar_t*>(FormatNameOf(optionsText_)));
+    SetWindowText(title);
 
-void CAdvancedConvOpDlg::OnOK() { CTaskDialog::OnOK(); }
+    VelmoraStringFileScope strings;
+    mbInitStrWnd(m_hWnd, L"AdvancedConvOpDlg", TRUE, L"", L"", L"");
+    mvFixCtrl(IDOK, AnchorRight | AnchorBottom);
+    mvFixCtrl(IDCANCEL, AnchorRight | AnchorBottom);
+    mvFixCtrl(IDC_ADVCONVOP_HELP, AnchorRight | AnchorBottom);
+    mvFixCtrl(IDC_ADVCONVOP_RESET_ALL, AnchorLeft | AnchorBottom);
+
+    options_ = CreateOptionsDialog();
+    if (!options_) return result;
+    options_->SetSecondPointer(vault_);
+    if (!embedded_) {
+        // No caller shows the frame without its option dialog inside.
+        options_->CreateChild(nullptr);
+        return FALSE;
+    }
+    if (options_->CreateChild(this)) EmbedOptions();
+    return result;
+}
+
+void CAdvancedConvOpDlg::EmbedOptions() {
+    options_->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    const SIZE frame = WindowSize(m_hWnd);
+    const SIZE placeholder = WindowSize(::GetDlgItem(m_hWnd, IDC_ADVCONVOP_PLACEHOLDER));
+    const SIZE options = WindowSize(options_->m_hWnd);
+    const int width = std::max<int>(frame.cx - placeholder.cx + options.cx, CDPIHelper::get()->scaleX(480));
+    const int height = frame.cy - placeholder.cy + options.cy;
+    SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CAdvancedConvOpDlg::OnSize(UINT, int, int) {
+    Default();
+    if (mbIsStrWndInitialized()) mvUpdateFixedCtrls();
+}
+
+void CAdvancedConvOpDlg::OnOK() {
+    if (!options_) return EndLocalisedDialog(IDOK);
+    options_->OnOK();
+    if (!options_->HasError()) EndLocalisedDialog(IDOK);
+}
+
+void CAdvancedConvOpDlg::OnCancel() { EndLocalisedDialog(IDCANCEL); }
+
+void CAdvancedConvOpDlg::OnResetAll() {
+    if (options_) options_->LoadOptions(true);
+}
+
+void CAdvancedConvOpDlg::OnHelp() { StrWnd::mzbShowHelp(nullptr, HelpSectionOf(formatId_), kTaskStringFile, 0); }

@@ -32,8 +32,15 @@ class CAdvancedConvOpDlg : public CTaskDialog {
   protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
+    void OnCancel() override;
 
   private:
+    // Shows the option dialog at the frame's client origin and sizes the frame around it.
+    void EmbedOptions();
+    void OnSize(UINT type, int cx, int cy);
+    void OnResetAll();
+    void OnHelp();
+
     long formatId_;
     std::unique_ptr<CConvOpDlg> options_;
     ComPtr<IUnknown> task_;

@@ -36,12 +36,14 @@ BOOL CConvOpDlg::OnInitDialog() {
 void CConvOpDlg::LoadOptions(bool reset) {
     OptionMap map;
     GetOptionMap(map, reset);
+    loadResult_ = S_OK;
     try {
         if (!reset)
             for (const auto& [key, entry] : map) ReadOption(key, entry);
         AfterLoadOptions();
     } catch (const _com_error& error) {
-        ShowVaultError(error.Error());
+        loadResult_ = error.Error();
+        ShowVaultError(loadResult_);
     }
     if (m_hWnd) {
         UpdateData(FALSE);

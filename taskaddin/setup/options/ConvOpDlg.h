@@ -59,6 +59,9 @@ class CConvOpDlg : public CTaskDialog {
     // shown its message), or kOptionRefused when a value was refused and nothing was written.
     HRESULT WriteResult() const { return writeResult_; }
     static constexpr HRESULT kOptionRefused = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    // What the last LoadOptions achieved: S_OK, or the failure that ended its reading (the user
+    // was shown its message; the members after it in key order were not read).
+    HRESULT LoadResult() const { return loadResult_; }
 
   protected:
     CConvOpDlg(UINT templateId, IUnknown* task, const CString& optionsText, CWnd* parent);
@@ -71,6 +74,7 @@ class CConvOpDlg : public CTaskDialog {
     ComPtr<IVdxVault5> vault_;
     BOOL error_ = FALSE;
     HRESULT writeResult_ = S_OK;
+    HRESULT loadResult_ = S_OK;
 
   private:
     void ReadOption(const std::wstring& key, const OptionEntry& entry);
