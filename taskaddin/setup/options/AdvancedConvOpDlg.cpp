@@ -26,35 +26,39 @@ CString FormatNameOf(const CString& optionsText) {
     return optionsText.Mid(first, last - first);
 }
 
+// The option dialog of a format, from the table of output formats.
+FormatOptions OptionsOf(long formatId) {
+    for (const OutputFormatInfo& format : OutputFormatTable())
+        if (format.id == formatId) return format.options;
+    return FormatOptions::None;
+}
+
 const wchar_t* HelpSectionOf(long formatId) {
-    switch (formatId) {
-        case OutputFormatAcis:
+    switch (OptionsOf(formatId)) {
+        case FormatOptions::Acis:
             return L"ConvOpACISDlg";
-        case OutputFormatPdf:
+        case FormatOptions::Pdf:
             return L"ConvOpPDFDlg";
-        case OutputFormatPhotoshop:
-        case OutputFormatTif:
+        case FormatOptions::TiffPsd:
             return L"ConvOpTifPsdDlg";
-        case OutputFormatDxf:
-        case OutputFormatDwg:
+        case FormatOptions::DxfDwg:
             return L"ConvOpDWG_DXFDlg";
-        case OutputFormatVistral:
-        case OutputFormatVistralHtml:
+        case FormatOptions::Vistral:
             return L"ConvOpVistralDlg";
-        case OutputFormatIges:
+        case FormatOptions::Iges:
             return L"ConvOpIGESDlg";
-        case OutputFormatParasolid:
-        case OutputFormatParasolidBinary:
+        case FormatOptions::Parasolid:
             return L"ConvOpParasolidDlg";
-        case OutputFormatStep:
+        case FormatOptions::Step:
             return L"ConvOpStepDlg";  // the help's name, not the dialog's layout section
-        case OutputFormatStl:
+        case FormatOptions::Stl:
             return L"ConvOpSTLDlg";
-        case OutputFormatVrml:
+        case FormatOptions::Vrml:
             return L"ConvOpVRMLDlg";
-        default:
-            return L"AdvancedConvOpDlg";
+        case FormatOptions::None:
+            break;
     }
+    return L"AdvancedConvOpDlg";
 }
 
 SIZE WindowSize(HWND window) {
@@ -65,8 +69,8 @@ SIZE WindowSize(HWND window) {
 
 }  // namespace
 
-CAdvancedConvOpDlg::CAdvancedConvOpDlg(IUnknown* task, long formatId, const CString& optionsText, IVdxVault5* vault,
-                                       CWnd* parent, bool embedded)
+CAdvancedConvOpDlg::CAdvancedConvOpDlg(IUnknown* task, long formatId, const CString& optionsText,
+                                       IVdxVault5* vault, CWnd* parent, bool embedded)
     : CTaskDialog(IDD_ADVANCED_CONVOP, parent),
       formatId_(formatId),
       task_(task),
@@ -83,34 +87,31 @@ CAdvancedConvOpDlg::~CAdvancedConvOpDlg() { options_.reset(); }
 
 std::unique_ptr<CConvOpDlg> CAdvancedConvOpDlg::CreateOptionsDialog() {
     IUnknown* task = task_;
-    switch (formatId_) {
-        case OutputFormatAcis:
+    switch (OptionsOf(formatId_)) {
+        case FormatOptions::Acis:
             return std::make_unique<CConvOpACISDlg>(task, optionsText_, this);
-        case OutputFormatPdf:
+        case FormatOptions::Pdf:
             return std::make_unique<CConvOpPDFDlg>(task, optionsText_, this);
-        case OutputFormatPhotoshop:
-        case OutputFormatTif:
+        case FormatOptions::TiffPsd:
             return std::make_unique<CConvOpTifPsdDlg>(task, optionsText_, this);
-        case OutputFormatDxf:
-        case OutputFormatDwg:
+        case FormatOptions::DxfDwg:
             return std::make_unique<CConvOpDWG_DXFDlg>(task, optionsText_, this);
-        case OutputFormatVistral:
-        case OutputFormatVistralHtml:
+        case FormatOptions::Vistral:
             return std::make_unique<CConvOpVistralDlg>(task, optionsText_, this, formatId_);
-        case OutputFormatIges:
+        case FormatOptions::Iges:
             return std::make_unique<CConvOpIGESDlg>(task, optionsText_, this);
-        case OutputFormatParasolid:
-        case OutputFormatParasolidBinary:
+        case FormatOptions::Parasolid:
             return std::make_unique<CConvOpParasolidDlg>(task, optionsText_, this);
-        case OutputFormatStep:
+        case FormatOptions::Step:
             return std::make_unique<CConvOpSTEPDlg>(task, optionsText_, this);
-        case OutputFormatStl:
+        case FormatOptions::Stl:
             return std::make_unique<CConvOpSTLDlg>(task, optionsText_, this);
-        case OutputFormatVrml:
+        case FormatOptions::Vrml:
             return std::make_unique<CConvOpVRMLDlg>(task, optionsText_, this);
-        default:
-            return nullptr;
+        case FormatOptions::None:
+            break;
     }
+    return nullptr;
 }
 
 HRESULT CAdvancedConvOpDlg::WriteOptionsHeadless() {
@@ -125,20 +126,13 @@ HRESULT CAdvancedConvOpDlg::WriteOptionsHeadless() {
     return options_->WriteResult();
 }
 
-bool CAdvancedConvOpDlg::HasOptions(long formatId) {
-    switch (formatId) {
-        case 3: case 5: case 6: case 8: case 9: case 10: case 13:
-        case 16: case 17: case 18: case 19: case 20: case 22: case 23:
-            return true;
-        default:
-            return false;
-    }
-}
+bool CAdvancedConvOpDlg::HasOptions(long formatId) { return OptionsOf(formatId) != FormatOptions::None; }
 
 BOOL CAdvancedConvOpDlg::OnInitDialog() {
     const BOOL result = CTaskDialog::OnInitDialog();
     CString title;
-    title.Format(TaskText(22, L"Advanced Scripting Options (%s)"), static_cast<const wchar_t*>(FormatNameOf(optionsText_)));
+    title.Format(TaskText(22, L"Advanced Scripting Options (%s)"),
+                 static_cast<const wchar_t*>(FormatNameOf(optionsText_)));
     SetWindowText(title);
 
     VelmoraStringFileScope strings;
@@ -187,4 +181,6 @@ void CAdvancedConvOpDlg::OnResetAll() {
     if (options_) options_->LoadOptions(true);
 }
 
-void CAdvancedConvOpDlg::OnHelp() { StrWnd::mzbShowHelp(nullptr, HelpSectionOf(formatId_), kTaskStringFile, 0); }
+void CAdvancedConvOpDlg::OnHelp() {
+    StrWnd::mzbShowHelp(nullptr, HelpSectionOf(formatId_), kTaskStringFile, 0);
+}

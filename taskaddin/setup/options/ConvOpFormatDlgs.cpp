@@ -13,7 +13,8 @@ namespace tv = taskvalue;
 namespace {
 
 constexpr OptionListItem kUnits[] = {
-    {28, L"Millimeters", 0}, {29, L"Centimeters", 1}, {30, L"Meters", 2}, {31, L"Inches", 3}, {32, L"Feets", 4},
+    {28, L"Millimeters", 0}, {29, L"Centimeters", 1}, {30, L"Meters", 2},
+    {31, L"Inches", 3},      {32, L"Feets", 4},
 };
 
 // There is no 9.0: 8.0 has the data 9, and 33.0 follows 27.0.
@@ -26,11 +27,12 @@ constexpr OptionListItem kAcisVersions[] = {
 };
 
 constexpr OptionListItem kParasolidVersions[] = {
-    {0, L"35.1", 33}, {0, L"34.1", 32}, {0, L"33.0", 31}, {0, L"32.0", 30}, {0, L"31.0", 29}, {0, L"30.0", 28},
-    {0, L"29.0", 27}, {0, L"28.0", 26}, {0, L"27.0", 25}, {0, L"26.0", 24}, {0, L"25.0", 23}, {0, L"24.0", 22},
-    {0, L"23.0", 21}, {0, L"22.0", 20}, {0, L"21.0", 19}, {0, L"20.0", 18}, {0, L"19.1", 17}, {0, L"18.1", 16},
-    {0, L"17.1", 15}, {0, L"16.1", 14}, {0, L"16.0", 13}, {0, L"15.1", 12}, {0, L"15.0", 11}, {0, L"14.0", 10},
-    {0, L"13.0", 9},  {0, L"12.1", 8},  {0, L"12.0", 7},  {0, L"11.1", 6},  {0, L"11.0", 5},  {0, L"10.0", 4},
+    {0, L"35.1", 33}, {0, L"34.1", 32}, {0, L"33.0", 31}, {0, L"32.0", 30}, {0, L"31.0", 29},
+    {0, L"30.0", 28}, {0, L"29.0", 27}, {0, L"28.0", 26}, {0, L"27.0", 25}, {0, L"26.0", 24},
+    {0, L"25.0", 23}, {0, L"24.0", 22}, {0, L"23.0", 21}, {0, L"22.0", 20}, {0, L"21.0", 19},
+    {0, L"20.0", 18}, {0, L"19.1", 17}, {0, L"18.1", 16}, {0, L"17.1", 15}, {0, L"16.1", 14},
+    {0, L"16.0", 13}, {0, L"15.1", 12}, {0, L"15.0", 11}, {0, L"14.0", 10}, {0, L"13.0", 9},
+    {0, L"12.1", 8},  {0, L"12.0", 7},  {0, L"11.1", 6},  {0, L"11.0", 5},  {0, L"10.0", 4},
     {0, L"9.1", 3},   {0, L"9.0", 2},   {0, L"8.0", 1},
 };
 
@@ -46,8 +48,8 @@ constexpr OptionListItem kIgesCurveRepresentations[] = {
 };
 
 constexpr OptionListItem kIgesSystems[] = {
-    {37, L"STANDARD", 0}, {38, L"NURBS", 1},    {47, L"ALIAS", 10},   {45, L"ALPHACAM", 8},
-    {39, L"ANSYS", 2},    {40, L"VELDAR", 3},   {41, L"MASCAM", 4},   {46, L"MULTICAM", 9},
+    {37, L"STANDARD", 0}, {38, L"NURBS", 1},    {47, L"ALIAS", 10},  {45, L"ALPHACAM", 8},
+    {39, L"ANSYS", 2},    {40, L"VELDAR", 3},   {41, L"MASCAM", 4},  {46, L"MULTICAM", 9},
     {42, L"SURFCAM", 5},  {43, L"SMARTCAM", 6}, {44, L"TEKSOFT", 7},
 };
 
@@ -56,7 +58,8 @@ constexpr OptionListItem kStepVersions[] = {{0, L"AP203", 203}, {0, L"AP214", 21
 constexpr OptionListItem kTifImageTypes[] = {
     {48, L"Black & white (bilevel)", 0}, {49, L"RGB full color", 1}, {50, L"Gray scale", 2}};
 
-constexpr OptionListItem kTifCompressions[] = {{51, L"Uncompressed", 0}, {52, L"Packbits", 1}, {53, L"Group 4 Fax", 2}};
+constexpr OptionListItem kTifCompressions[] = {
+    {51, L"Uncompressed", 0}, {52, L"Packbits", 1}, {53, L"Group 4 Fax", 2}};
 
 // Key, constructor value, reset value, check box, combo box and its list.
 const TableOption kAcisOptions[] = {
@@ -137,8 +140,9 @@ void FillOptionCombo(CComboBox& combo, OptionList list, int selected) {
 
 // ---- CConvOpTableDlg
 
-CConvOpTableDlg::CConvOpTableDlg(UINT templateId, const wchar_t* section, std::span<const TableOption> options,
-                                 IUnknown* task, const CString& optionsText, CWnd* parent)
+CConvOpTableDlg::CConvOpTableDlg(UINT templateId, const wchar_t* section,
+                                 std::span<const TableOption> options, IUnknown* task,
+                                 const CString& optionsText, CWnd* parent)
     : CConvOpDlg(templateId, task, optionsText, parent), section_(section), options_(options) {
     values_.reserve(options.size());
     for (const TableOption& option : options) {
@@ -169,7 +173,8 @@ BOOL CConvOpTableDlg::OnInitDialog() {
     VelmoraStringFileScope strings;
     mbInitStrWnd(m_hWnd, section_, TRUE, L"", L"", L"");
     for (std::size_t i = 0; i < options_.size(); ++i)
-        if (options_[i].comboId) FillOptionCombo(combos_.at(options_[i].comboId), options_[i].list, values_[i]);
+        if (options_[i].comboId)
+            FillOptionCombo(combos_.at(options_[i].comboId), options_[i].list, values_[i]);
     InitExtras();
     return result;
 }
@@ -199,10 +204,13 @@ void CConvOpTableDlg::OnComboChanged(UINT id) {
 
 // ---- CConvOpGeometryDlg
 
-CConvOpGeometryDlg::CConvOpGeometryDlg(UINT templateId, const wchar_t* section, std::span<const TableOption> options,
-                                       const TaskValueName& geometryKey, GeometryIds ids, IUnknown* task,
-                                       const CString& optionsText, CWnd* parent)
-    : CConvOpTableDlg(templateId, section, options, task, optionsText, parent), geometryKey_(geometryKey), ids_(ids) {
+CConvOpGeometryDlg::CConvOpGeometryDlg(UINT templateId, const wchar_t* section,
+                                       std::span<const TableOption> options, const TaskValueName& geometryKey,
+                                       GeometryIds ids, IUnknown* task, const CString& optionsText,
+                                       CWnd* parent)
+    : CConvOpTableDlg(templateId, section, options, task, optionsText, parent),
+      geometryKey_(geometryKey),
+      ids_(ids) {
     MapCommand(ids.solid, BN_CLICKED, &CConvOpGeometryDlg::OnSolid);
     MapCommand(ids.curves, BN_CLICKED, &CConvOpGeometryDlg::OnCurves);
     MapCommand(ids.sketch, BN_CLICKED, &CConvOpGeometryDlg::OnCurves);
@@ -228,13 +236,13 @@ void CConvOpGeometryDlg::UpdateControls() {
 
 CConvOpACISDlg::CConvOpACISDlg(IUnknown* task, const CString& optionsText, CWnd* parent)
     : CConvOpGeometryDlg(IDD_CONVOP_ACIS, L"ConvOpACISDlg", kAcisOptions, tv::kAcisGeometry,
-                         {IDC_CONVOP_ACIS_SOLID, IDC_CONVOP_ACIS_CURVES, IDC_CONVOP_ACIS_SKETCH}, task, optionsText,
-                         parent) {}
+                         {IDC_CONVOP_ACIS_SOLID, IDC_CONVOP_ACIS_CURVES, IDC_CONVOP_ACIS_SKETCH}, task,
+                         optionsText, parent) {}
 
 CConvOpSTEPDlg::CConvOpSTEPDlg(IUnknown* task, const CString& optionsText, CWnd* parent)
     : CConvOpGeometryDlg(IDD_CONVOP_STEP, L"ConvOpSTEPDlg", kStepOptions, tv::kStepGeometry,
-                         {IDC_CONVOP_STEP_SOLID, IDC_CONVOP_STEP_CURVES, IDC_CONVOP_STEP_SKETCH}, task, optionsText,
-                         parent) {}
+                         {IDC_CONVOP_STEP_SOLID, IDC_CONVOP_STEP_CURVES, IDC_CONVOP_STEP_SKETCH}, task,
+                         optionsText, parent) {}
 
 // ---- CConvOpVistralDlg
 
@@ -250,8 +258,8 @@ CConvOpVistralDlg::CConvOpVistralDlg(IUnknown* task, const CString& optionsText,
 void CConvOpVistralDlg::InitExtras() {
     for (int id : {IDC_CONVOP_VISTRAL_ALLOW_STL, IDC_CONVOP_VISTRAL_SHADED, IDC_CONVOP_VISTRAL_BOM,
                    IDC_CONVOP_VISTRAL_MOTION, IDC_CONVOP_VISTRAL_ALL_CONFS, IDC_CONVOP_VISTRAL_LAST_CONF,
-                   IDC_CONVOP_VISTRAL_RECALC, IDC_CONVOP_VISTRAL_FILE_PROPS, IDC_CONVOP_VISTRAL_FILE_PROPS_EACH,
-                   IDC_CONVOP_VISTRAL_LAYERS})
+                   IDC_CONVOP_VISTRAL_RECALC, IDC_CONVOP_VISTRAL_FILE_PROPS,
+                   IDC_CONVOP_VISTRAL_FILE_PROPS_EACH, IDC_CONVOP_VISTRAL_LAYERS})
         mvAddControl(2, id);
     mvAddControl(1, IDC_CONVOP_VISTRAL_MEASURE);
     EnableFileProperties();
@@ -261,7 +269,7 @@ void CConvOpVistralDlg::InitExtras() {
 void CConvOpVistralDlg::UpdateControls() {
     CheckRadioButton(IDC_CONVOP_VISTRAL_ALL_CONFS, IDC_CONVOP_VISTRAL_LAST_CONF,
                      Value(tv::kVdrwSaveMotionStudiesToAllConfs) > 0 ? IDC_CONVOP_VISTRAL_ALL_CONFS
-                                                                      : IDC_CONVOP_VISTRAL_LAST_CONF);
+                                                                     : IDC_CONVOP_VISTRAL_LAST_CONF);
     EnableMotionStudies();
 }
 
@@ -324,7 +332,8 @@ void CConvOpIGESDlg::UpdateControls() {
 // ---- The dialogs that are their tables only
 
 CConvOpParasolidDlg::CConvOpParasolidDlg(IUnknown* task, const CString& optionsText, CWnd* parent)
-    : CConvOpTableDlg(IDD_CONVOP_PARASOLID, L"ConvOpParasolidDlg", kParasolidOptions, task, optionsText, parent) {}
+    : CConvOpTableDlg(IDD_CONVOP_PARASOLID, L"ConvOpParasolidDlg", kParasolidOptions, task, optionsText,
+                      parent) {}
 
 CConvOpPDFDlg::CConvOpPDFDlg(IUnknown* task, const CString& optionsText, CWnd* parent)
     : CConvOpTableDlg(IDD_CONVOP_PDF, L"ConvOpPDFDlg", kPdfOptions, task, optionsText, parent) {}

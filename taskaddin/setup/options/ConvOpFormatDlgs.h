@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "ConvOpDlg.h"
 #include "Controls.h"
+#include "ConvOpDlg.h"
 #include "TaskValues.h"
 
 // One entry of an option list: its text (textId 0: the text as it stands, else the localised
@@ -49,8 +49,8 @@ class CConvOpTableDlg : public CConvOpDlg {
     void UpdateControls() override;
 
   protected:
-    CConvOpTableDlg(UINT templateId, const wchar_t* section, std::span<const TableOption> options, IUnknown* task,
-                    const CString& optionsText, CWnd* parent);
+    CConvOpTableDlg(UINT templateId, const wchar_t* section, std::span<const TableOption> options,
+                    IUnknown* task, const CString& optionsText, CWnd* parent);
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
@@ -85,8 +85,8 @@ class CConvOpGeometryDlg : public CConvOpTableDlg {
         int sketch;
     };
     CConvOpGeometryDlg(UINT templateId, const wchar_t* section, std::span<const TableOption> options,
-                       const TaskValueName& geometryKey, GeometryIds ids, IUnknown* task, const CString& optionsText,
-                       CWnd* parent);
+                       const TaskValueName& geometryKey, GeometryIds ids, IUnknown* task,
+                       const CString& optionsText, CWnd* parent);
 
   private:
     void OnSolid();

@@ -5,8 +5,8 @@
 #pragma once
 #include <windows.h>
 
-#include "ConvOpDlg.h"
 #include "Controls.h"
+#include "ConvOpDlg.h"
 
 class CConvOpSTLDlg : public CConvOpDlg {
   public:

@@ -39,7 +39,8 @@ class OptionsTest : public setuptest::SetupPageTest {
   protected:
     // The frame of the format, modal, as the conversion settings page opens it; the script holds
     // what to do with it and the modals it opens.
-    INT_PTR RunFrame(mfctest::ModalScript& script, long format, const wchar_t* optionsText = L"Format (*.fmt)") {
+    INT_PTR RunFrame(mfctest::ModalScript& script, long format,
+                     const wchar_t* optionsText = L"Format (*.fmt)") {
         ExpectHostBack(script);
         CAdvancedConvOpDlg frame(Task(), format, optionsText, Vault(), Host(), true);
         return frame.DoModal();
@@ -57,21 +58,26 @@ class OptionsTest : public setuptest::SetupPageTest {
         const std::string name = setuptest::Narrow(key);
         if (!value) return ::testing::AssertionFailure() << name << " not stored";
         bool same = value->vt == expected.vt;
-        if (same && expected.vt == VT_R8) same = std::fabs(value->dblVal - expected.dblVal) < 1e-9;
-        else if (same) same = VarCmp(const_cast<VARIANT*>(static_cast<const VARIANT*>(&*value)),
-                                     const_cast<VARIANT*>(static_cast<const VARIANT*>(&expected)), 0, 0) == VARCMP_EQ;
+        if (same && expected.vt == VT_R8)
+            same = std::fabs(value->dblVal - expected.dblVal) < 1e-9;
+        else if (same)
+            same = VarCmp(const_cast<VARIANT*>(static_cast<const VARIANT*>(&*value)),
+                          const_cast<VARIANT*>(static_cast<const VARIANT*>(&expected)), 0, 0) == VARCMP_EQ;
         if (same) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << name << ": stored " << setuptest::Describe(value) << ", expected "
-                                             << setuptest::Describe(expected);
+        return ::testing::AssertionFailure() << name << ": stored " << setuptest::Describe(value)
+                                             << ", expected " << setuptest::Describe(expected);
     }
 
     std::size_t Writes() const { return Log().CallsTo(L"IVdxTaskProperties::SetValue").size(); }
 
-    // When the first modal of a test goes, the host's window ("Task setup", a dialog window
-    // that is no CDialog) gets the activation back and the script sees it, once per test. Call
-    // after the expectations of the modals that come before.
+    // When the first modal of a test goes, the host's window gets the activation back; when it
+    // is of the dialog class (but no CDialog) the script sees it then, once per test. Call after
+    // the expectations of the modals that come before.
     void ExpectHostBack(mfctest::ModalScript& script) {
-        if (!hostSeen_) script.ExpectDialog(L"Task setup", {}, IDCANCEL);
+        wchar_t className[16] = {};
+        GetClassNameW(HostWindow(), className, 16);
+        if (!hostSeen_ && std::wstring(className) == L"#32770")
+            script.ExpectDialog(L"Task setup", {}, IDCANCEL);
         hostSeen_ = true;
     }
 

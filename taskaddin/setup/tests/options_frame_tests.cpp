@@ -49,7 +49,8 @@ TEST_F(OptionsTest, TitleNamesTheFormatWithoutItsPattern) {
     for (const Case& c : cases) {
         mfctest::ModalScript script;
         std::wstring title;
-        script.ExpectDialog(IDD_ADVANCED_CONVOP, [&](HWND frame) { title = TitleOf(frame); }, IDCANCEL);
+        script.ExpectDialog(
+            IDD_ADVANCED_CONVOP, [&](HWND frame) { title = TitleOf(frame); }, IDCANCEL);
         EXPECT_EQ(IDCANCEL, RunFrame(script, 5, c.optionsText));
         EXPECT_TRUE(script.Verify());
         EXPECT_EQ(std::wstring(c.title), title);
@@ -84,7 +85,8 @@ TEST_F(OptionsTest, FrameFitsAroundItsOptionDialog) {
                                 RECT margin{0, 0, 7, 26};
                                 MapDialogRect(frame, &margin);
                                 EXPECT_NEAR(placed.bottom + margin.bottom, client.bottom, 1);
-                                const RECT reset = InFrameClient(frame, GetDlgItem(frame, IDC_ADVCONVOP_RESET_ALL));
+                                const RECT reset =
+                                    InFrameClient(frame, GetDlgItem(frame, IDC_ADVCONVOP_RESET_ALL));
                                 const RECT help = InFrameClient(frame, GetDlgItem(frame, IDC_ADVCONVOP_HELP));
                                 const RECT ok = InFrameClient(frame, GetDlgItem(frame, IDOK));
                                 EXPECT_GE(ok.top, placed.bottom);
@@ -132,16 +134,17 @@ TEST_F(OptionsTest, HelpOpensTheFormatsSection) {
         const wchar_t* section;
     };
     const Case cases[] = {{3, L"ConvOpACISDlg"},     {5, L"ConvOpPDFDlg"},      {6, L"ConvOpTifPsdDlg"},
-                          {10, L"ConvOpVistralDlg"}, {13, L"ConvOpIGESDlg"},     {17, L"ConvOpParasolidDlg"},
-                          {18, L"ConvOpStepDlg"},    {19, L"ConvOpSTLDlg"},      {20, L"ConvOpTifPsdDlg"},
+                          {10, L"ConvOpVistralDlg"}, {13, L"ConvOpIGESDlg"},    {17, L"ConvOpParasolidDlg"},
+                          {18, L"ConvOpStepDlg"},    {19, L"ConvOpSTLDlg"},     {20, L"ConvOpTifPsdDlg"},
                           {22, L"ConvOpVRMLDlg"},    {23, L"ConvOpVistralDlg"}, {16, L"ConvOpParasolidDlg"}};
     for (const Case& c : cases) {
         mfctest::ModalScript script;
-        script.ExpectDialog(IDD_ADVANCED_CONVOP, [](HWND frame) { mfctest::Click(frame, IDC_ADVCONVOP_HELP); },
-                            IDCANCEL);
+        script.ExpectDialog(
+            IDD_ADVANCED_CONVOP, [](HWND frame) { mfctest::Click(frame, IDC_ADVCONVOP_HELP); }, IDCANCEL);
         EXPECT_EQ(IDCANCEL, RunFrame(script, c.format));
         EXPECT_TRUE(script.Verify());
-        EXPECT_EQ(std::wstring(c.section), std::wstring(StrWnd::mzLastHelpSection())) << "format " << c.format;
+        EXPECT_EQ(std::wstring(c.section), std::wstring(StrWnd::mzLastHelpSection()))
+            << "format " << c.format;
         EXPECT_EQ(std::wstring(L"Velmora"), std::wstring(StrWnd::mzLastHelpFile())) << "format " << c.format;
     }
 }
@@ -245,7 +248,8 @@ TEST_F(OptionsTest, GeometryChoiceOfAcisAndStep) {
         EXPECT_EQ(IDOK, RunFrame(script, c.format));
         EXPECT_TRUE(Stored(c.key, I4(1)));
         script.ExpectDialog(IDD_ADVANCED_CONVOP,
-                            InFrame([&](HWND, HWND options) { mfctest::SetCheck(options, c.sketch, true); }), IDOK);
+                            InFrame([&](HWND, HWND options) { mfctest::SetCheck(options, c.sketch, true); }),
+                            IDOK);
         EXPECT_EQ(IDOK, RunFrame(script, c.format));
         EXPECT_TRUE(Stored(c.key, I4(2)));
         EXPECT_TRUE(script.Verify());
@@ -268,8 +272,8 @@ TEST_F(OptionsTest, UnlistedValueIsKept) {
 }
 
 constexpr int kVistralGroup2[] = {
-    IDC_CONVOP_VISTRAL_ALLOW_STL, IDC_CONVOP_VISTRAL_SHADED,   IDC_CONVOP_VISTRAL_BOM,
-    IDC_CONVOP_VISTRAL_MOTION,    IDC_CONVOP_VISTRAL_ALL_CONFS, IDC_CONVOP_VISTRAL_LAST_CONF,
+    IDC_CONVOP_VISTRAL_ALLOW_STL, IDC_CONVOP_VISTRAL_SHADED,     IDC_CONVOP_VISTRAL_BOM,
+    IDC_CONVOP_VISTRAL_MOTION,    IDC_CONVOP_VISTRAL_ALL_CONFS,  IDC_CONVOP_VISTRAL_LAST_CONF,
     IDC_CONVOP_VISTRAL_RECALC,    IDC_CONVOP_VISTRAL_FILE_PROPS, IDC_CONVOP_VISTRAL_FILE_PROPS_EACH,
     IDC_CONVOP_VISTRAL_LAYERS};
 
@@ -280,7 +284,8 @@ TEST_F(OptionsTest, VistralHtmlOffersMeasureOnly) {
                             for (int pass = 0; pass < 2; ++pass) {
                                 SCOPED_TRACE(pass == 0 ? "opened" : "after Reset All");
                                 EXPECT_TRUE(IsEnabled(options, IDC_CONVOP_VISTRAL_MEASURE));
-                                for (int id : kVistralGroup2) EXPECT_FALSE(IsEnabled(options, id)) << "control " << id;
+                                for (int id : kVistralGroup2)
+                                    EXPECT_FALSE(IsEnabled(options, id)) << "control " << id;
                                 mfctest::Click(frame, IDC_ADVCONVOP_RESET_ALL);
                             }
                             mfctest::SetCheck(options, IDC_CONVOP_VISTRAL_MEASURE, true);

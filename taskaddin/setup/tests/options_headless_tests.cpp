@@ -95,11 +95,11 @@ TEST_F(OptionsTest, FactoryMakesEachFormatsDialog) {
         long format;
         UINT templateId;
     };
-    const Case cases[] = {{3, IDD_CONVOP_ACIS},       {5, IDD_CONVOP_PDF},       {6, IDD_CONVOP_TIFPSD},
-                          {8, IDD_CONVOP_DWG_DXF},    {9, IDD_CONVOP_DWG_DXF},   {10, IDD_CONVOP_VISTRAL},
-                          {13, IDD_CONVOP_IGES},      {16, IDD_CONVOP_PARASOLID}, {17, IDD_CONVOP_PARASOLID},
-                          {18, IDD_CONVOP_STEP},      {19, IDD_CONVOP_STL},      {20, IDD_CONVOP_TIFPSD},
-                          {22, IDD_CONVOP_VRML},      {23, IDD_CONVOP_VISTRAL}};
+    const Case cases[] = {{3, IDD_CONVOP_ACIS},    {5, IDD_CONVOP_PDF},        {6, IDD_CONVOP_TIFPSD},
+                          {8, IDD_CONVOP_DWG_DXF}, {9, IDD_CONVOP_DWG_DXF},    {10, IDD_CONVOP_VISTRAL},
+                          {13, IDD_CONVOP_IGES},   {16, IDD_CONVOP_PARASOLID}, {17, IDD_CONVOP_PARASOLID},
+                          {18, IDD_CONVOP_STEP},   {19, IDD_CONVOP_STL},       {20, IDD_CONVOP_TIFPSD},
+                          {22, IDD_CONVOP_VRML},   {23, IDD_CONVOP_VISTRAL}};
     for (const Case& c : cases) {
         CAdvancedConvOpDlg frame(Task(), c.format, CString(), Vault(), Host(), false);
         const std::unique_ptr<CConvOpDlg> options = frame.CreateOptionsDialog();
@@ -194,9 +194,12 @@ TEST_F(OptionsTest, HeadlessSaveRefusesAnStlAngleOutOfRange) {
         double angle;
         bool accepted;
     };
-    const Case cases[] = {{0.49999943, true}, {30.0000057, true}, {0.4999994, false}, {30.00001, false}, {0.0, false}};
-    const CString refusal = TaskText(197, L"Please enter angle tolerance value greater than or equal to 0.49999943 "
-                                          L"and less than or equal to 30.0000057");
+    const Case cases[] = {
+        {0.49999943, true}, {30.0000057, true}, {0.4999994, false}, {30.00001, false}, {0.0, false}};
+    const CString refusal =
+        TaskText(197,
+                 L"Please enter angle tolerance value greater than or equal to 0.49999943 "
+                 L"and less than or equal to 30.0000057");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "angle " << c.angle);
         Seed(L"StlCustomAngle", R8(c.angle));
@@ -218,7 +221,9 @@ TEST_F(OptionsTest, HeadlessSaveRefusesAnStlAngleOutOfRange) {
 class TextOptionDlg : public CConvOpDlg {
   public:
     explicit TextOptionDlg(IUnknown* task) : CConvOpDlg(IDD_CONVOP_PDF, task, CString(), nullptr) {}
-    void GetOptionMap(OptionMap& map, bool) override { map.emplace(L"TextOption", MakeOption(VT_LPWSTR, &text)); }
+    void GetOptionMap(OptionMap& map, bool) override {
+        map.emplace(L"TextOption", MakeOption(VT_LPWSTR, &text));
+    }
     void UpdateControls() override {}
     CString text = L"default";
 };

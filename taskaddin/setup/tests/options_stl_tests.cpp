@@ -62,8 +62,10 @@ TEST_F(OptionsTest, StlTolerancesStepOnTheirGrids) {
 
 // OK with the angle out of range: message 197, nothing written, the frame stays open.
 TEST_F(OptionsTest, StlAngleOutOfRangeKeepsTheFrameOpen) {
-    const CString refusal = TaskText(197, L"Please enter angle tolerance value greater than or equal to 0.49999943 "
-                                          L"and less than or equal to 30.0000057");
+    const CString refusal =
+        TaskText(197,
+                 L"Please enter angle tolerance value greater than or equal to 0.49999943 "
+                 L"and less than or equal to 30.0000057");
     mfctest::ModalScript script;
     script.ExpectDialog(IDD_ADVANCED_CONVOP, InFrame([&](HWND frame, HWND options) {
                             mfctest::ChooseRadio(options, IDC_CONVOP_STL_CUSTOM);
