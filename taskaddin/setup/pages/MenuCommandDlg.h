@@ -24,8 +24,19 @@ class CMenuCommandDlg : public CSetupPage {
     const CString& StatusBarHelp() const { return statusBarHelp_; }
 
   protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+
     DWORD taskType_;
     BOOL display_ = FALSE;
     CString menuText_;
     CString statusBarHelp_;
+
+  private:
+    // The display flag from __menucmd_display, or the task type's default when it is absent.
+    HRESULT LoadDisplay(IVdxTaskProperties* task);
+    // The texts of the first menu command record, or the task type's defaults without one.
+    HRESULT LoadTexts(IVdxTaskProperties* task);
+    void OnDisplayClicked();
+    void EnableTexts(bool enable);
 };

@@ -1,0 +1,18 @@
+// Control ids of the menu command page (212) and of the script page (103) and dialog (206).
+#pragma once
+
+#define IDC_MENUCMD_TEXT_LABEL 415
+#define IDC_MENUCMD_TEXT 416
+#define IDC_MENUCMD_HELP_LABEL 417
+#define IDC_MENUCMD_HELP 418
+#define IDC_MENUCMD_DISPLAY 419
+
+#define IDC_SCRIPT_TEXT 201
+#define IDC_SCRIPT_TEXT_LABEL 202
+#define IDC_SCRIPT_VERSION 203
+#define IDC_SCRIPT_VERSION_LABEL 204
+#define IDC_SCRIPT_TYPE 205
+#define IDC_SCRIPT_INSERT_MACRO 320
+#define IDC_SCRIPT_TYPE_LABEL 321
+#define IDC_SCRIPT_RESET 396
+#define IDC_SCRIPT_HELP 57671
