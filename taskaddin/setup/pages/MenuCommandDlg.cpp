@@ -83,7 +83,8 @@ HRESULT CMenuCommandDlg::LoadTexts(IVdxTaskProperties* task) {
     // A host may answer S_OK with no array at all: that is a task without records.
     if (records.Count() > 0 && records.Data()) {
         const MenuCmdRecord& first = records[0];
-        if (first.menuText) menuText_ = CString(first.menuText, static_cast<int>(SysStringLen(first.menuText)));
+        if (first.menuText)
+            menuText_ = CString(first.menuText, static_cast<int>(SysStringLen(first.menuText)));
         if (first.statusText)
             statusBarHelp_ = CString(first.statusText, static_cast<int>(SysStringLen(first.statusText)));
         return hr;
@@ -112,7 +113,9 @@ HRESULT CMenuCommandDlg::SaveSettings(IVdxTaskProperties* task) {
     return task->SetValue(_bstr_t(taskvalue::kMenuCmdDisplay.name), display);
 }
 
-void CMenuCommandDlg::OnDisplayClicked() { EnableTexts(IsDlgButtonChecked(IDC_MENUCMD_DISPLAY) == BST_CHECKED); }
+void CMenuCommandDlg::OnDisplayClicked() {
+    EnableTexts(IsDlgButtonChecked(IDC_MENUCMD_DISPLAY) == BST_CHECKED);
+}
 
 void CMenuCommandDlg::EnableTexts(bool enable) {
     mbEnableCtrl(IDC_MENUCMD_TEXT, enable);

@@ -25,7 +25,8 @@ namespace {
 
 constexpr int kScriptPageIcon = 442;
 constexpr DWORD kFirstSupportedYear = 2008;
-constexpr int kAnchorAll = StrWnd::AnchorLeft | StrWnd::AnchorTop | StrWnd::AnchorRight | StrWnd::AnchorBottom;
+constexpr int kAnchorAll =
+    StrWnd::AnchorLeft | StrWnd::AnchorTop | StrWnd::AnchorRight | StrWnd::AnchorBottom;
 constexpr int kAnchorBottomRight = StrWnd::AnchorRight | StrWnd::AnchorBottom;
 
 struct Placeholder {
@@ -36,12 +37,9 @@ struct Placeholder {
 
 // The entries of the "Insert Macro >" menu; the command of entry i is i + 1.
 constexpr Placeholder kPlaceholders[] = {
-    {23, L"Source File Name", L"<Filename>"},
-    {24, L"Source File Extension", L"<Extension>"},
-    {25, L"Configuration Name", L"<Configuration>"},
-    {26, L"Source Folder Path", L"<Path>"},
-    {27, L"Vault Root Folder Path", L"<VaultPath>"},
-    {88, L"Task Instance GUID", L"<TaskInstanceGuid>"},
+    {23, L"Source File Name", L"<Filename>"},        {24, L"Source File Extension", L"<Extension>"},
+    {25, L"Configuration Name", L"<Configuration>"}, {26, L"Source Folder Path", L"<Path>"},
+    {27, L"Vault Root Folder Path", L"<VaultPath>"}, {88, L"Task Instance GUID", L"<TaskInstanceGuid>"},
     {160, L"Source File Path", L"<Filepath>"},
 };
 
@@ -145,7 +143,8 @@ std::vector<CString> InstalledProductNames() {
         wchar_t name[260];
         DWORD size = static_cast<DWORD>(std::size(name));
         // A name that does not fit the buffer is not one of ours.
-        if (MsiGetProductInfoW(productCode, L"ProductName", name, &size) == ERROR_SUCCESS) names.emplace_back(name);
+        if (MsiGetProductInfoW(productCode, L"ProductName", name, &size) == ERROR_SUCCESS)
+            names.emplace_back(name);
     }
     return names;
 }
@@ -197,7 +196,8 @@ HRESULT CScriptPageDlg::LoadSettings(IUnknown* task) {
 HRESULT CScriptPageDlg::SaveSettings(IUnknown* task) {
     const ComPtr<IVdxTaskProperties> properties = TaskPropertiesOf(task);
     if (pageForm_ && m_hWnd) CollectValues();
-    const HRESULT hr = WriteValue(properties, taskvalue::kScript, _variant_t(static_cast<const wchar_t*>(script_)));
+    const HRESULT hr =
+        WriteValue(properties, taskvalue::kScript, _variant_t(static_cast<const wchar_t*>(script_)));
     if (FAILED(hr)) return hr;
     WriteValue(properties, taskvalue::kFhVersion, _variant_t(static_cast<long>(cadVersion_), VT_I4));
     WriteValue(properties, taskvalue::kType, _variant_t(static_cast<long>(taskType_), VT_I4));
@@ -229,8 +229,8 @@ void CScriptPageDlg::DoDataExchange(CDataExchange* dx) {
 
 void CScriptPageDlg::AnchorControls() {
     mvFixCtrl(IDC_SCRIPT_TEXT, kAnchorAll);
-    for (int id : {IDC_SCRIPT_VERSION, IDC_SCRIPT_VERSION_LABEL, IDC_SCRIPT_INSERT_MACRO, IDC_SCRIPT_TYPE_LABEL,
-                   IDC_SCRIPT_TYPE})
+    for (int id : {IDC_SCRIPT_VERSION, IDC_SCRIPT_VERSION_LABEL, IDC_SCRIPT_INSERT_MACRO,
+                   IDC_SCRIPT_TYPE_LABEL, IDC_SCRIPT_TYPE})
         mvFixCtrl(id, kAnchorBottomRight);
     if (pageForm_) return;
     for (int id : {IDOK, IDCANCEL, IDC_SCRIPT_HELP, IDC_SCRIPT_RESET}) mvFixCtrl(id, kAnchorBottomRight);
@@ -255,12 +255,14 @@ void CScriptPageDlg::FillTaskTypes() {
         {TaskTypePrint, 90, L"Printing"},
         {TaskTypeScript, 91, L"General"},
     };
-    for (const auto& type : types) typeList_.SetItemData(typeList_.AddString(TaskText(type.textId, type.englishText)), type.type);
+    for (const auto& type : types)
+        typeList_.SetItemData(typeList_.AddString(TaskText(type.textId, type.englishText)), type.type);
     CConvOpDlg::SelectComboByItemData(typeList_, taskType_);
 }
 
 void CScriptPageDlg::SetDialogIcons() {
-    const LPARAM icon = reinterpret_cast<LPARAM>(LoadIconLibraryImage(kScriptPageIcon, IMAGE_ICON, LR_SHARED, 0, 0));
+    const LPARAM icon =
+        reinterpret_cast<LPARAM>(LoadIconLibraryImage(kScriptPageIcon, IMAGE_ICON, LR_SHARED, 0, 0));
     if (!icon) return;
     SendMessage(WM_SETICON, ICON_SMALL, icon);
     SendMessage(WM_SETICON, ICON_BIG, icon);
@@ -290,8 +292,10 @@ void CScriptPageDlg::CollectValues() {
 }
 
 void CScriptPageDlg::ShowRestartMessage() {
-    AfxMessageBox(TaskText(124, L"You must restart the task property dialog box in order to see the new user interface."),
-                  MB_OK);
+    AfxMessageBox(
+        TaskText(124,
+                 L"You must restart the task property dialog box in order to see the new user interface."),
+        MB_OK);
 }
 
 void CScriptPageDlg::OnOK() {
@@ -309,11 +313,13 @@ void CScriptPageDlg::OnInsertMacro() {
     UniqueMenu menu(CreatePopupMenu());
     if (!menu) return;
     for (std::size_t i = 0; i < std::size(kPlaceholders); ++i)
-        AppendMenuW(menu.get(), MF_STRING, i + 1, TaskText(kPlaceholders[i].textId, kPlaceholders[i].englishText));
+        AppendMenuW(menu.get(), MF_STRING, i + 1,
+                    TaskText(kPlaceholders[i].textId, kPlaceholders[i].englishText));
     RECT button{};
     ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_SCRIPT_INSERT_MACRO), &button);
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD,
-                                                         button.left, button.top, 0, m_hWnd, nullptr));
+    const UINT chosen =
+        static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD,
+                                         button.left, button.top, 0, m_hWnd, nullptr));
     if (chosen == 0 || chosen > std::size(kPlaceholders)) return;
     scriptEdit_.ReplaceSel(kPlaceholders[chosen - 1].inserted, TRUE);
 }

@@ -55,7 +55,8 @@ TEST_F(MenuCommandPageTest, NewTaskShowsTheDefaultsOfItsType) {
         long type;
         Shown shown;
     } cases[] = {
-        {TaskTypeConversion, {true, L"Convert Files", L"Converts FERNHOLD files from one format to another", true}},
+        {TaskTypeConversion,
+         {true, L"Convert Files", L"Converts FERNHOLD files from one format to another", true}},
         {TaskTypePrint, {true, L"Print Files", L"Prints selected documents with FERNHOLD", true}},
         {TaskTypeScript, {false, L"Execute Script", L"Executes script on selected documents", false}},
         {0, {false, L"Execute Script", L"Executes script on selected documents", false}},
@@ -162,8 +163,10 @@ TEST_F(MenuCommandPageTest, SaveWritesTheFlagOrRefusesAMissingOrLongMenuText) {
         }
         const auto stored = Value(L"__menucmd_display");
         ASSERT_TRUE(stored && stored->vt == VT_BOOL) << c.label << ": " << Describe(stored);
-        EXPECT_EQ(std::wstring(c.written) == L"True" ? VARIANT_TRUE : VARIANT_FALSE, stored->boolVal) << c.label;
-        EXPECT_EQ(c.menuText, std::wstring(page_->MenuText())) << c.label << ": the field keeps the text as typed";
+        EXPECT_EQ(std::wstring(c.written) == L"True" ? VARIANT_TRUE : VARIANT_FALSE, stored->boolVal)
+            << c.label;
+        EXPECT_EQ(c.menuText, std::wstring(page_->MenuText()))
+            << c.label << ": the field keeps the text as typed";
     }
 }
 

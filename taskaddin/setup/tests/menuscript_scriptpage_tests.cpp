@@ -19,7 +19,6 @@
 namespace {
 
 using setuptest::Describe;
-using setuptest::Hex;
 using setuptest::Narrow;
 
 constexpr wchar_t kRestartMessage[] =
@@ -42,10 +41,14 @@ std::wstring AsEdited(const std::wstring& text) {
 std::wstring Template(UINT id) { return LoadScriptResource(id).GetString(); }
 
 std::wstring StoredText(const std::optional<_variant_t>& value) {
-    if (!value || value->vt != VT_BSTR || !value->bstrVal) return L"(not a text: " + std::wstring() + L")";
+    if (!value || value->vt != VT_BSTR || !value->bstrVal) {
+        const std::string described = Describe(value);  // ASCII
+        return L"(no text: " + std::wstring(described.begin(), described.end()) + L")";
+    }
     return std::wstring(value->bstrVal, SysStringLen(value->bstrVal));
 }
 
+// A stored VT_I4, or a number no test expects.
 long StoredNumber(const std::optional<_variant_t>& value) {
     return value && value->vt == VT_I4 ? value->lVal : -12345;
 }
@@ -148,7 +151,8 @@ TEST(CadProductNames, GiveOneEntryPerReleaseOf2008OrLater) {
 
 TEST_F(ScriptPageTest, VersionListHasEachInstalledVersionOnceAndTheDefault) {
     const std::vector<CString> products = {L"FERNHOLD 2024 SP5.0", L"FERNHOLD 2024 x64 Edition SP5.0",
-                                           L"Kelvor 2023 SP1.0", L"FERNHOLD 2022 SP1.0", L"FERNHOLD 2007 SP1.0"};
+                                           L"Kelvor 2023 SP1.0", L"FERNHOLD 2022 SP1.0",
+                                           L"FERNHOLD 2007 SP1.0"};
     const struct {
         DWORD stored;
         const wchar_t* selected;
@@ -282,8 +286,9 @@ TEST_F(ScriptPageTest, TheDialogOffersResetOnlyForAChangedScript) {
         if (c.stored) Seed(L"__script", _variant_t(c.stored->c_str()));
         bool offered = !c.offered;
         mfctest::ModalScript script;
-        script.ExpectDialog(IDD_SCRIPT_DIALOG, [&](HWND dialog) { offered = mfctest::IsEnabled(dialog, IDC_SCRIPT_RESET); },
-                            IDCANCEL);
+        script.ExpectDialog(
+            IDD_SCRIPT_DIALOG, [&](HWND dialog) { offered = mfctest::IsEnabled(dialog, IDC_SCRIPT_RESET); },
+            IDCANCEL);
         EXPECT_EQ(IDCANCEL, RunDialog()) << c.label;
         EXPECT_TRUE(script.Verify()) << c.label;
         EXPECT_EQ(c.offered, offered) << c.label;
@@ -296,15 +301,19 @@ TEST_F(ScriptPageTest, ResetInTheDialogBringsBackTheChosenTypesTemplate) {
     std::wstring shown;
     bool offered = true;
     mfctest::ModalScript script;
-    script.ExpectDialog(IDD_SCRIPT_DIALOG, [&](HWND dialog) {
-        mfctest::SetText(dialog, IDC_SCRIPT_TEXT, L"typed");
-        mfctest::Click(dialog, IDC_SCRIPT_RESET);  // answered No: nothing changes
-        EXPECT_EQ(L"typed", ShownScript(dialog));
-        mfctest::Click(dialog, IDC_SCRIPT_RESET);
-        shown = ShownScript(dialog);
-        offered = mfctest::IsEnabled(dialog, IDC_SCRIPT_RESET);
-    }, IDCANCEL);
-    const std::wstring question = L"Are you sure you want to discard any changes you have made to the script?";
+    script.ExpectDialog(
+        IDD_SCRIPT_DIALOG,
+        [&](HWND dialog) {
+            mfctest::SetText(dialog, IDC_SCRIPT_TEXT, L"typed");
+            mfctest::Click(dialog, IDC_SCRIPT_RESET);  // answered No: nothing changes
+            EXPECT_EQ(L"typed", ShownScript(dialog));
+            mfctest::Click(dialog, IDC_SCRIPT_RESET);
+            shown = ShownScript(dialog);
+            offered = mfctest::IsEnabled(dialog, IDC_SCRIPT_RESET);
+        },
+        IDCANCEL);
+    const std::wstring question =
+        L"Are you sure you want to discard any changes you have made to the script?";
     script.ExpectMessageBox(IDNO, L"Reset", question).ExpectMessageBox(IDYES, L"Reset", question);
     EXPECT_EQ(IDCANCEL, RunDialog());
     EXPECT_TRUE(script.Verify());
@@ -318,11 +327,14 @@ TEST_F(ScriptPageTest, ChangingTheTypeInTheDialogSavesTheNewTypesTemplateAtOk) {
     Seed(L"__script", _variant_t(L"my print macro"));
     Seed(L"__type", _variant_t(2L, VT_I4));
     mfctest::ModalScript script;
-    script.ExpectDialog(IDD_SCRIPT_DIALOG, [&](HWND dialog) {
-        mfctest::SetText(dialog, IDC_SCRIPT_TEXT, L"edited");
-        ChooseEntry(dialog, IDC_SCRIPT_TYPE, L"File Conversion");
-        EXPECT_EQ(L"edited", ShownScript(dialog)) << "the dialog changes the text only at OK";
-    }, IDOK);
+    script.ExpectDialog(
+        IDD_SCRIPT_DIALOG,
+        [&](HWND dialog) {
+            mfctest::SetText(dialog, IDC_SCRIPT_TEXT, L"edited");
+            ChooseEntry(dialog, IDC_SCRIPT_TYPE, L"File Conversion");
+            EXPECT_EQ(L"edited", ShownScript(dialog)) << "the dialog changes the text only at OK";
+        },
+        IDOK);
     script.ExpectMessageBox(IDOK, {}, kRestartMessage);
     EXPECT_EQ(IDOK, RunDialog());
     EXPECT_TRUE(script.Verify());
@@ -369,10 +381,11 @@ TEST_F(ScriptPageTest, InsertMacroPutsThePlaceholderAtTheCaret) {
         SetTimer(nullptr, 0, 10, AnswerMenu);
         mfctest::Click(page, IDC_SCRIPT_INSERT_MACRO);
         g_menuAnswer = nullptr;
-        EXPECT_EQ((std::vector<std::wstring>{L"Source File Name", L"Source File Extension", L"Configuration Name",
-                                              L"Source Folder Path", L"Vault Root Folder Path", L"Task Instance GUID",
-                                              L"Source File Path"}),
-                  answer.items);
+        EXPECT_EQ(
+            (std::vector<std::wstring>{L"Source File Name", L"Source File Extension", L"Configuration Name",
+                                       L"Source Folder Path", L"Vault Root Folder Path",
+                                       L"Task Instance GUID", L"Source File Path"}),
+            answer.items);
         EXPECT_EQ(std::wstring(c.text), ShownScript(page));
     }
 }
