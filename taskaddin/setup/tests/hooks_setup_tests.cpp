@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,100 @@ TEST_F(SetupHooksTest, OkWritesTheMenuCommandOfTheTask) {
     ASSERT_EQ(S_OK, Press(L"OK"));
     EXPECT_TRUE(TaskState().MenuCmds().empty());
     EXPECT_EQ(VARIANT_FALSE, Value(L"__menucmd_display")->boolVal);
+}
+
+
+TEST_F(SetupHooksTest, AMenuCommandPageThatRefusesKeepsTheSetupOpenOnItAndSavesNothing) {
+    ASSERT_EQ(S_OK, OpenSetup());  // a script task: its menu command is off
+    const HWND menuPage = PageWindow(L"Menu Command");
+    mfctest::SetCheck(menuPage, 419, true);
+    mfctest::SetText(menuPage, 416, L"   ");
+    Log().Clear();
+    mfctest::ModalScript script;
+    script.ExpectMessageBox(IDOK, {}, L"Please enter menu command.");
+    EXPECT_EQ(S_OK, Press(L"OK"));
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    EXPECT_EQ(-1, lastCancel_);
+    EXPECT_EQ(L"Menu Command", lastText_);
+    EXPECT_EQ(0u, Calls(L"IVdxTaskProperties::SetValue"));
+    EXPECT_EQ(0u, Calls(L"IVdxTaskProperties::SetMenuCmds"));
+}
+
+TEST_F(SetupHooksTest, OkSavesTheScriptPageOfEveryTypeThatShowsIt) {
+    struct Case {
+        const char* name;
+        std::optional<long> type;
+    };
+    for (const Case& c : {Case{"no type yet", std::nullopt}, Case{"script", TaskTypeScript}, Case{"unknown type", 7}}) {
+        SCOPED_TRACE(c.name);
+        TaskState().SetValue(L"__script", _variant_t());
+        if (c.type) Seed(L"__type", _variant_t(*c.type, VT_I4));
+        ASSERT_EQ(S_OK, OpenSetup());
+        ASSERT_EQ(S_OK, Press(L"OK"));
+        ASSERT_TRUE(Value(L"__script").has_value());
+        EXPECT_EQ(VT_BSTR, Value(L"__script")->vt);
+        EXPECT_EQ(c.type.value_or(TaskTypeScript), Value(L"__type")->lVal);
+        EXPECT_EQ(0, Value(L"__fh_version")->lVal);
+        EXPECT_TRUE(TaskState().MenuCmds().empty()) << "a script task's menu command is off by default";
+    }
+}
+
+// Pages that record their own destruction, in the object's slots.
+template <class Page>
+class Recording : public Page {
+  public:
+    template <class... Args>
+    Recording(std::vector<std::string>& log, const char* name, Args&&... args)
+        : Page(std::forward<Args>(args)...), log_(log), name_(name) {}
+    ~Recording() override { log_.push_back(name_); }
+
+  private:
+    std::vector<std::string>& log_;
+    const char* name_;
+};
+
+class RecordingPage : public CSetupPage {
+  public:
+    RecordingPage(std::vector<std::string>& log, const char* name) : CSetupPage(0, nullptr), log_(log), name_(name) {}
+    ~RecordingPage() override { log_.push_back(name_); }
+
+  private:
+    std::vector<std::string>& log_;
+    const char* name_;
+};
+
+void FillPages(CVelmora& addIn, std::vector<std::string>& log, IVdxVault5* vault, IVdxTaskProperties* task) {
+    addIn.m_menuCommandPage = std::make_unique<Recording<CMenuCommandDlg>>(log, "menu command", TaskTypeScript);
+    addIn.m_detailsPage = std::make_unique<RecordingPage>(log, "details");
+    addIn.m_filesPage = std::make_unique<RecordingPage>(log, "files");
+    addIn.m_marginsPage = std::make_unique<RecordingPage>(log, "margins");
+    addIn.m_paperSizePage = std::make_unique<RecordingPage>(log, "paper size");
+    addIn.m_printerPage = std::make_unique<RecordingPage>(log, "printer");
+    addIn.m_conversionSettingsPage =
+        std::make_unique<Recording<CConversionSettingsPageDlg>>(log, "conversion settings", vault, task, false);
+    addIn.m_outputFileDetailsPage = std::make_unique<Recording<COutputFileDetailsPageDlg>>(
+        log, "output file details", vault, task, addIn.m_conversionSettingsPage.get());
+    addIn.m_fileCardPage = std::make_unique<Recording<CFileCardPageDlg>>(log, "file card", vault);
+    addIn.m_scriptPage = std::make_unique<Recording<CScriptPageDlg>>(log, "script", true, TaskTypeScript);
+}
+
+const std::vector<std::string> kDestructionOrder = {"script",  "conversion settings", "file card", "output file details",
+                                                    "printer", "paper size",          "margins",   "files",
+                                                    "details", "menu command"};
+
+TEST_F(SetupHooksTest, PagesAreDestroyedInTheirOrderBySetupAndByTheLastRelease) {
+    std::vector<std::string> log;
+    FillPages(*addIn_, log, Vault(), Task());
+    addIn_->DestroySetupPages();
+    EXPECT_EQ(kDestructionOrder, log);
+    log.clear();
+    addIn_->DestroySetupPages();
+    EXPECT_TRUE(log.empty()) << "pages destroyed twice";
+
+    FillPages(*addIn_, log, Vault(), Task());
+    addIn_->Release();
+    addIn_ = nullptr;
+    EXPECT_EQ(kDestructionOrder, log);
 }
 
 }  // namespace
