@@ -4,6 +4,7 @@
 
 #include "BatchObjects.h"
 #include "FileDetailObjects.h"
+#include "FolderBrowser.h"
 #include "MakeObject.h"
 #include "SerialObjects.h"
 #include "VariableObjects.h"
@@ -219,12 +220,17 @@ STDMETHODIMP VaultObject::GetName(BSTR* name) {
     return call.Return(CopyText(model_->Name(), name));
 }
 
-STDMETHODIMP VaultObject::BrowseForFolder(long /*owner*/, BSTR prompt, IVdxFolder** folder) {
+STDMETHODIMP VaultObject::BrowseForFolder(long owner, BSTR prompt, IVdxFolder** folder) {
     LoggedCall call(*log_, L"IVdxVault5::BrowseForFolder", ArgText(prompt));
     if (!folder) return call.Return(E_POINTER);
     *folder = nullptr;
     if (call.Faulted()) return call.Fault();
-    return call.Return(E_NOTIMPL);
+    long folderId = 0;
+    // The owner comes as the record's 32 bits of a window handle, sign-extended back.
+    HRESULT hr = BrowseVaultFolder(*model_, reinterpret_cast<HWND>(static_cast<LONG_PTR>(owner)),
+                                   prompt ? std::wstring(prompt, SysStringLen(prompt)) : std::wstring(), &folderId);
+    if (hr != S_OK) return call.Return(hr);
+    return call.Return(CreateFolderObject(model_, log_, folderId, folder));
 }
 
 // ---- variable manager

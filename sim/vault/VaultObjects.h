@@ -19,6 +19,7 @@
 // folders). Operations no add-in uses (IVdxFolder::AddFile, IVdxFile::Rename, Move and Delete,
 // GetLocalCopy) answer E_NOTIMPL. GetConfigurations answers "@" (the file's
 // own), the names seeded with VaultModel::SetConfigurations, then those its card values name.
+// BrowseForFolder shows the client's folder browser (FolderBrowser.h) and answers its folder.
 #pragma once
 #include <windows.h>
 
