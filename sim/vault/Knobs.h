@@ -114,6 +114,11 @@
  *     IVdxFolder::AddFileCopy             folder id, source path, name, flags
  *     IVdxFolder::RemoveFile              folder id, file id, flags
  * A faulted one of them changes nothing in the vault or on the disk.
+ * The folder browser (FolderBrowser.h) logs its prompt; a faulted one shows no dialog:
+ *     IVdxVault5::BrowseForFolder         prompt
+ * The task setup dialog (TaskSetupDialog.h) has no knobs of its own: its hook calls reach the
+ * add-in as they are, and the add-in's calls on the task properties are logged and faulted as
+ * "IVdxTaskProperties::..." (a faulted SetSetupPages registers no pages).
  *
  * The log is safe to use from several threads; the n-th call of a fault counts calls in the order
  * the log received them.

@@ -19,6 +19,11 @@
 //
 // The client's local process, the listener on its notification pipe that the add-ins tell about
 // local copies, is LocalProcess.h (its knobs: a held mutex, no reply).
+//
+// The client's own dialogs are real modal dialogs that the dialog test driver
+// (platform/mfc/testing ModalScript) answers by their captions: the folder browser behind
+// IVdxVault5::BrowseForFolder (FolderBrowser.h), and the task setup dialog that calls an
+// add-in's hooks 40 and 41 and shows its pages (TaskSetupDialog.h).
 #pragma once
 #include <windows.h>
 
