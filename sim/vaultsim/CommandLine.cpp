@@ -22,7 +22,11 @@ const wchar_t kUsage[] =
     L"  Seeds the vault as for the events, with the logged-in user an administrator, then opens the\n"
     L"  dispatch add-in's administration of actions in a visible client window for a person to use\n"
     L"  (message boxes wait for their answer), and shows whether it closed with OK and the stored\n"
-    L"  actions afterwards.\n";
+    L"  actions afterwards.\n"
+    L"usage: vaultsim.exe --scenario <folder> [--dll <Velmora.dll>] --setup\n"
+    L"  Seeds the vault, registers and describes the task add-in, then opens the client's task setup\n"
+    L"  dialog with the add-in's pages on the scenario's first task in a visible client window for a\n"
+    L"  person to use, and shows how it closed and the task values stored afterwards.\n";
 
 namespace {
 
@@ -75,6 +79,10 @@ bool CheckScenarioRun(const Options& options, std::wstring* error) {
         *error = L"give either --progid or --clsid";
         return false;
     }
+    if (options.administrate && options.setup) {
+        *error = L"give either --administrate or --setup";
+        return false;
+    }
     return true;
 }
 
@@ -87,8 +95,8 @@ bool CheckHookRun(const Options& options, std::wstring* error) {
         *error = L"--cad goes with --scenario";
         return false;
     }
-    if (options.administrate) {
-        *error = L"--administrate goes with --scenario";
+    if (options.administrate || options.setup) {
+        *error = options.setup ? L"--setup goes with --scenario" : L"--administrate goes with --scenario";
         return false;
     }
     if (options.progId.empty() == options.clsid.empty()) {
@@ -104,8 +112,8 @@ bool ParseCommandLine(int argc, wchar_t** argv, Options* options, std::wstring* 
     *options = Options{};
     for (int i = 1; i < argc; ++i) {
         std::wstring name = argv[i];
-        if (name == L"--administrate") {
-            options->administrate = true;
+        if (name == L"--administrate" || name == L"--setup") {
+            (name == L"--setup" ? options->setup : options->administrate) = true;
             continue;
         }
         if (!IsOption(name)) {

@@ -1,14 +1,16 @@
 // vaultsim's command line, in one of two forms:
 //     vaultsim.exe --dll <path> (--progid <ProgID> | --clsid <{class id}>) [--text <text>] [--hook <n>]...
 //     vaultsim.exe --scenario <folder> [--dll <path>] [--cad <FERNCAD.EXE>] [--progid <ProgID> | --clsid
-//     <{id}>] [--administrate]
+//     <{id}>] [--administrate | --setup]
 // --hook may be given several times; the hooks are called in that order. --text is the command
 // record's text of every hook call (the caption of the pressed button for hooks 41 and 45).
 // A scenario run takes the task add-in (ProgID Velmora.Velmora) and the CAD application
 // stand-in from beside vaultsim.exe or from the build tree it sits in, unless told otherwise; a
 // scenario with [events] takes the dispatch add-in (ProgID Omvar.OmvarAddIn) and no CAD
 // application. --administrate, for a dispatch scenario only, opens the add-in's administration for
-// a person instead of making the events happen.
+// a person instead of making the events happen. --setup, for a task scenario, opens the client's
+// task setup dialog with the task add-in's pages on the first task for a person instead of
+// running the tasks.
 #pragma once
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@ struct Options {
     std::optional<std::wstring> text;
     std::vector<long> hooks;
     bool administrate = false;
+    bool setup = false;
 };
 
 // Fills options, or answers false with what is wrong in *error.

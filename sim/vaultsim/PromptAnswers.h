@@ -44,6 +44,9 @@ class PromptAnswers {
 
     // The answers for what comes next, in order; they replace those left.
     void Expect(const std::vector<ScenarioAnswer>& answers);
+    // Leaves the dialog to whoever drives it: it is never answered (the client's own dialog that a
+    // scenario's steps act on, activated again whenever a box over it goes).
+    void Leave(HWND dialog) { answered_.insert(dialog); }
     // The answers that no prompt took.
     std::vector<ScenarioAnswer> Left() const { return {answers_.begin(), answers_.end()}; }
 

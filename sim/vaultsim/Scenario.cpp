@@ -1,5 +1,6 @@
 #include "Scenario.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cwchar>
 #include <cwctype>
@@ -166,7 +167,7 @@ class Parser {
     const std::wstring& Error() const { return error_; }
 
   private:
-    enum class Section { None, Variables, Folders, File, Task, Selection, Status, Dispatch };
+    enum class Section { None, Variables, Folders, File, Task, Selection, Status, Setup, Dispatch };
 
     bool Fail(int line, const std::wstring& text) {
         error_ = std::wstring(kIniName) + L" line " + std::to_wstring(line) + L": " + text;
@@ -187,6 +188,7 @@ class Parser {
     bool ScriptResource(const std::wstring& value);
     bool SelectionKey(const std::wstring& key, const std::wstring& value);
     bool StatusKey(const std::wstring& key, const std::wstring& value);
+    bool SetupKey(const std::wstring& key, const std::wstring& value, bool hasValue);
     bool VersionFact(const std::wstring& word, const std::wstring& rest, const std::wstring& value);
     bool VaultPath(const std::wstring& text, std::wstring* path);
 
@@ -196,6 +198,7 @@ class Parser {
     bool CheckReferences();
     bool CheckVersionFacts();
     bool CheckSelection();
+    bool CheckSetups();
     const ScenarioFile* FileAt(const std::wstring& vaultPath) const;
     void AddFolder(const std::wstring& vaultPath);
 
@@ -216,6 +219,7 @@ class Parser {
     std::vector<PendingReference> references_;
     std::vector<PendingVersionFact> versionFacts_;
     std::map<std::size_t, std::wstring> cardMappings_;  // by task
+    std::map<std::size_t, int> setupLines_;             // by task: the line of its [setup]
 };
 
 bool Parser::Line(int number, const std::wstring& raw) {
@@ -246,6 +250,8 @@ bool Parser::Line(int number, const std::wstring& raw) {
             return SelectionKey(key, value);
         case Section::Status:
             return StatusKey(key, value);
+        case Section::Setup:
+            return SetupKey(key, value, hasValue);
         case Section::Dispatch: {
             std::wstring problem;
             return dispatch_.Line(key, value, hasValue, line_, &problem) || Fail(line_, problem);
@@ -269,12 +275,17 @@ bool Parser::StartSection(const std::wstring& name) {
     }
     const std::pair<const wchar_t*, Section> sections[] = {
         {L"variables", Section::Variables}, {L"folders", Section::Folders}, {L"task", Section::Task},
-        {L"selection", Section::Selection}, {L"status", Section::Status},
+        {L"selection", Section::Selection}, {L"status", Section::Status}, {L"setup", Section::Setup},
     };
     for (const auto& [sectionName, section] : sections) {
         if (SameText(name, sectionName)) {
             section_ = section;
             if (section == Section::Task) StartTask();
+            if (section == Section::Setup) {
+                CurrentTask();
+                if (!setupLines_.emplace(scenario_.tasks.size() - 1, line_).second)
+                    return Fail(line_, L"the task has a [setup] already");
+            }
             return true;
         }
     }
@@ -441,6 +452,48 @@ bool Parser::StatusKey(const std::wstring& key, const std::wstring& value) {
     return true;
 }
 
+bool Parser::SetupKey(const std::wstring& key, const std::wstring& value, bool hasValue) {
+    using Kind = ScenarioSetupStep::Kind;
+    ScenarioTask& task = CurrentTask();
+    if (!task.setup.empty() &&
+        (task.setup.back().kind == Kind::Ok || task.setup.back().kind == Kind::Cancel))
+        return Fail(line_, L"nothing follows ok or cancel in [setup]");
+    ScenarioSetupStep step;
+    step.line = hasValue ? key + L" = " + value : key;
+    step.lineNumber = line_;
+    auto [word, rest] = FirstWord(key);
+    if (SameText(key, L"ok") || SameText(key, L"cancel")) {
+        if (hasValue) return Fail(line_, key + L" takes no value");
+        step.kind = SameText(key, L"ok") ? Kind::Ok : Kind::Cancel;
+    } else if (SameText(key, L"page")) {
+        if (value.empty()) return Fail(line_, L"page needs a page's title: \"page = <title>\"");
+        step.kind = Kind::Page;
+        step.text = value;
+    } else {
+        const std::pair<const wchar_t*, Kind> kinds[] = {
+            {L"type", Kind::Type}, {L"pick", Kind::Pick}, {L"tick", Kind::Tick},
+            {L"untick", Kind::Untick}, {L"click", Kind::Click},
+        };
+        const auto* named = std::find_if(std::begin(kinds), std::end(kinds),
+                                         [&](const auto& kind) { return SameText(word, kind.first); });
+        if (named == std::end(kinds))
+            return Fail(line_, L"a setup step is page, type, pick, tick, untick, click, ok or cancel, not \"" +
+                                   key + L"\"");
+        std::optional<long> id = Number(rest);
+        if (!id || *id < 1 || *id > 0xFFFF)
+            return Fail(line_, word + L" needs a control id from 1 to 65535: \"" + rest + L"\"");
+        step.kind = named->second;
+        step.control = static_cast<int>(*id);
+        step.text = value;
+        if (step.kind == Kind::Pick && value.empty())
+            return Fail(line_, L"pick needs the item's text: \"pick <id> = <item>\"");
+        if (step.kind != Kind::Type && step.kind != Kind::Pick && hasValue)
+            return Fail(line_, word + L" takes no value");
+    }
+    task.setup.push_back(step);
+    return true;
+}
+
 bool Parser::VaultPath(const std::wstring& text, std::wstring* path) {
     *path = NormalVaultPath(text);
     if (path->empty()) return Fail(line_, L"not a vault path below the root: \"" + text + L"\"");
@@ -452,7 +505,18 @@ bool Parser::Finish() {
     for (const auto& [task, mapping] : cardMappings_)
         scenario_.tasks[task].values.push_back({L"FileCardData", _variant_t(mapping.c_str())});
     return ReadContents() && CollectFolders() && ConvertCards() && CheckReferences() && CheckVersionFacts() &&
-           CheckSelection() && FinishDispatch();
+           CheckSelection() && CheckSetups() && FinishDispatch();
+}
+
+bool Parser::CheckSetups() {
+    using Kind = ScenarioSetupStep::Kind;
+    for (const auto& [task, line] : setupLines_) {
+        const std::vector<ScenarioSetupStep>& steps = scenario_.tasks[task].setup;
+        if (!scenario_.events.empty()) return Fail(line, L"[setup] belongs to a task; this scenario runs [events]");
+        if (steps.empty() || (steps.back().kind != Kind::Ok && steps.back().kind != Kind::Cancel))
+            return Fail(line, L"[setup] ends with ok or cancel");
+    }
+    return true;
 }
 
 bool Parser::FinishDispatch() {

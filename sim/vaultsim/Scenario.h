@@ -47,8 +47,27 @@
  *                                          and resume (11) likewise; other reads answer the
  *                                          status last set
  *
- * [selection] and [status] belong to the [task] above them; those above the first [task] belong
- * to the first task. A scenario without a [task] section has one task with the stand-in's
+ *     [setup]                              the task set up through its add-in's pages before it
+ *                                          runs, in the client's task setup dialog, one step a
+ *                                          line in order, as a person does it:
+ *     page = Output File Details           shows that page (a click on its title in the list)
+ *     type 234 = <Path>\<Filename>_setup   types the text into control 234 of the page shown
+ *                                          (an edit or rich edit; it replaces what it held)
+ *     pick 211 = STEP (*.step)             chooses the item of that text in combo box 211
+ *     tick 236                             checks check box 236 (untick 236 unchecks it)
+ *     click 238                            clicks button 238
+ *     ok                                   the dialog's OK (or cancel: its Cancel): the last step
+ *                                          After OK the task runs with the values the pages
+ *                                          stored; after Cancel with the values it had. A refused
+ *                                          OK (the add-in names a page) or a step that cannot be
+ *                                          done (no such page, control or item; a disabled or
+ *                                          hidden control) closes the dialog with Cancel and
+ *                                          ends the run. A message box or dialog that a step
+ *                                          opens gets its default button. Before the first page
+ *                                          line the steps act on the first page.
+ *
+ * [selection], [status] and [setup] belong to the [task] above them; those above the first [task]
+ * belong to the first task. A scenario without a [task] section has one task with the stand-in's
  * defaults.
  *
  * A scenario with [events] is one of the dispatch add-in instead: no task runs, and the events
@@ -182,11 +201,21 @@ enum StatusRequest : long {
     kStatusResumeRequested = 11,
 };
 
+// One step of a task's [setup].
+struct ScenarioSetupStep {
+    enum class Kind { Page, Type, Pick, Tick, Untick, Click, Ok, Cancel } kind = Kind::Page;
+    int control = 0;    // type, pick, tick, untick and click: the control's id on the page shown
+    std::wstring text;  // page: its title; type: the text; pick: the item
+    std::wstring line;  // as written
+    int lineNumber = 0;
+};
+
 struct ScenarioTask {
     std::wstring name;                      // empty: the stand-in's default
     std::vector<ScenarioTaskValue> values;  // in the order given
     std::vector<ScenarioItem> selection;
     std::map<long, long> statusAnswers;  // status read number (from 1) -> status it finds
+    std::vector<ScenarioSetupStep> setup;  // empty: no setup before the run; else ends with ok or cancel
 };
 
 struct ScenarioUser {

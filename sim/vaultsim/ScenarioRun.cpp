@@ -9,6 +9,7 @@
 #include "RunReport.h"
 #include "ScenarioVault.h"
 #include "ServerRegistration.h"
+#include "SetupRun.h"
 #include "VaultSim.h"
 #include "WatchedTaskInstance.h"
 
@@ -132,6 +133,15 @@ int RunOneTask(const Scenario& scenario, std::size_t index, const Client& client
     int result = PrepareTask(scenario.tasks[index], client, &run);
     if (result != kSucceeded) return result;
     PrintTaskHeading(scenario, index, *run.state);
+    if (!scenario.tasks[index].setup.empty()) {
+        auto properties = std::make_shared<standin::TaskPropertiesState>();
+        bool ok = false;
+        result = SetUpTask(scenario.tasks[index], client, addIn, window.Handle(), true, properties, PrintNow, &ok);
+        if (result != kSucceeded) return result;
+        // Cancel keeps the task as it was.
+        if (ok)
+            for (const auto& [name, value] : properties->Values()) run.state->SetValue(name, value);
+    }
     const VaultSnapshot before = TakeSnapshot(client.standIn.Model());
     const HookCall call{0, client.vault, run.task, std::nullopt, window.RecordValue()};
     result = Launch(addIn, call, run.items);
@@ -160,6 +170,27 @@ int RunScenario(const Options& options, const Scenario& scenario, const std::wst
     for (std::size_t i = 0; result == kSucceeded && i < scenario.tasks.size(); ++i)
         result = RunOneTask(scenario, i, client, addIn, window);
     return result;
+}
+
+int RunSetupForPerson(const Options& options, const Scenario& scenario, const std::wstring& dll,
+                      const std::wstring& vaultRoot) {
+    Client client(vaultRoot);
+    int result = Prepare(scenario, client);
+    if (result != kSucceeded) return result;
+    ClientWindow window;
+    if (!window.Handle())
+        return Fail(kSetupFailed, L"cannot create the client's window: %ls",
+                    HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
+    window.Show();
+    ComPtr<IVdxAddIn5> addIn;
+    result = CreateTaskAddIn(options, dll, client, &addIn);
+    if (result != kSucceeded) return result;
+    const ScenarioTask& task = scenario.tasks.front();
+    Say(L"Setup of task 1: %ls\n", task.name.empty() ? L"(unnamed)" : task.name.c_str());
+    fflush(stdout);
+    bool ok = false;
+    return SetUpTask(task, client, addIn, window.Handle(), false, std::make_shared<standin::TaskPropertiesState>(),
+                     PrintNow, &ok);
 }
 
 }  // namespace vaultsim

@@ -5,8 +5,9 @@
 //     add-in can start it through COM; it is unregistered again at the end, however the run ends;
 //  3. the task add-in is registered, created and described, once for all tasks;
 //  4. then each task in turn, on the vault as the tasks before it left it: "Task 1 of 2: <name>";
-//     a task instance of its own gets its values, its selection becomes the command's item
-//     array; hook 44 launches the task on the items (an add-in without it leaves the items as
+//     a task with a [setup] is set up first through the add-in's pages (SetupRun.h), and after
+//     its OK the values the pages stored are the task's; a task instance of its own gets its
+//     values, its selection becomes the command's item array; hook 44 launches the task on the items (an add-in without it leaves the items as
 //     they are) and hook 43 runs it, both with the task instance of WatchedTaskInstance.h,
 //     which prints the progress and the status sets as they come and plays the task's status
 //     answers; then the report of RunReport.h for that task.
@@ -22,5 +23,12 @@ namespace vaultsim {
 
 int RunScenario(const Options& options, const Scenario& scenario, const std::wstring& dll,
                 const std::wstring& cad, const std::wstring& vaultRoot);
+
+// The setup for a person (--setup): the scenario's vault seeded, the task add-in registered, created
+// and described, then the client's task setup dialog on the scenario's first task over the shown
+// client window (SetupRun.h), with no CAD application; afterwards how it closed and the stored
+// task values.
+int RunSetupForPerson(const Options& options, const Scenario& scenario, const std::wstring& dll,
+                      const std::wstring& vaultRoot);
 
 }  // namespace vaultsim

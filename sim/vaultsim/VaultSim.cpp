@@ -135,6 +135,8 @@ int Run(const Options& commandLine) {
         !scenario.events.empty() || (commandLine.administrate && !scenario.actions.empty());
     if (commandLine.administrate && !dispatch)
         return Fail(kBadArguments, L"--administrate needs a scenario with [events] or [action] sections");
+    if (commandLine.setup && dispatch)
+        return Fail(kBadArguments, L"--setup needs a scenario of tasks, not one with [events]");
     const Options options = WithScenarioClass(commandLine, dispatch);
     const bool taskScenario = !options.scenario.empty() && !dispatch;
     std::wstring dll, cad;
@@ -142,7 +144,7 @@ int Run(const Options& commandLine) {
     if (result != kSucceeded) return result;
     if (taskScenario && !FillScriptResources(dll, &scenario, &problem))
         return Fail(kScriptResourceMissing, L"scenario %ls: %ls", options.scenario.c_str(), problem.c_str());
-    if (taskScenario) result = FindCad(options, &cad);
+    if (taskScenario && !options.setup) result = FindCad(options, &cad);
     if (result != kSucceeded) return result;
 
     ComApartment apartment;
@@ -161,6 +163,7 @@ int Run(const Options& commandLine) {
 
     if (options.scenario.empty()) return RunHooks(options, dll, vaultRoot);
     if (options.administrate) return RunAdministration(options, scenario, dll, vaultRoot);
+    if (options.setup) return RunSetupForPerson(options, scenario, dll, vaultRoot);
     if (dispatch) return RunEvents(options, scenario, dll, vaultRoot);
     return RunScenario(options, scenario, dll, cad, vaultRoot);
 }

@@ -15,6 +15,9 @@
 // 44) and run (hook 43) on its selection, with progress shown as it comes and a report of what
 // the task left in the vault.
 //
+// With --scenario and --setup (ScenarioRun.h): the client's task setup dialog with the task
+// add-in's pages on the scenario's first task, for a person, instead of the run.
+//
 // With --scenario of a scenario with [events] (EventRun.h): the dispatch add-in instead, no CAD
 // application; the scenario's vault and actions are seeded before the add-in is created, then
 // each event happens in the vault as the client makes it happen, calling the add-in's hooks.
@@ -44,6 +47,8 @@ enum ExitCode : int {
     kLaunchCancelled = 21,
     kRunHookMissing = 22,
     kScriptResourceMissing = 23,
+    kSetupStepFailed = 24,
+    kSetupRefused = 25,
 };
 
 int Run(const Options& options);

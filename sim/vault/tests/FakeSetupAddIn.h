@@ -6,7 +6,8 @@
 // "<title>: tick".
 //
 // Each page holds an edit kFakeEditId, a drop-down list kFakeComboId with kFakeComboItems, a check
-// box kFakeCheckId and a button kFakeButtonId, whose click puts "clicked" into the edit.
+// box kFakeCheckId and a button kFakeButtonId, whose click puts "clicked" into the edit (after a
+// message box when the test says).
 #pragma once
 #include <comdef.h>
 #include <windows.h>
@@ -39,6 +40,7 @@ struct PageState {
     std::wstring edit;  // the edit's text at its last EN_CHANGE
     std::wstring pick;  // the list's item at its last CBN_SELCHANGE
     bool tick = false;  // the check box at its last BN_CLICKED
+    std::wstring clickMessage;
 };
 
 // One HandleCommand call as the add-in saw it.
@@ -66,6 +68,9 @@ class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVd
     int refusals = 0;                  // this many button presses are refused ...
     std::wstring refusedPage;          // ... naming this page
     HRESULT buttonResult = S_OK;       // hook 41 fails with it, saving nothing, when negative
+    int disabledControl = 0;           // a control disabled on every page
+    int hiddenControl = 0;             // a control hidden on every page
+    std::wstring clickMessage;         // the button asks this in a message box (OK, Cancel) first
     // Seen.
     std::vector<SeenCall> seen;
     std::vector<PageState> pages;
@@ -106,7 +111,12 @@ class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVd
         } else if (id == kFakeCheckId && code == BN_CLICKED) {
             state->tick = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
         } else if (id == kFakeButtonId && code == BN_CLICKED) {
-            SetDlgItemTextW(page, kFakeEditId, L"clicked");
+            std::wstring text = L"clicked";
+            if (!state->clickMessage.empty())
+                text += MessageBoxW(page, state->clickMessage.c_str(), L"Fake pages", MB_OKCANCEL) == IDOK
+                            ? L" OK"
+                            : L" Cancel";
+            SetDlgItemTextW(page, kFakeEditId, text.c_str());
         }
         return TRUE;
     }
@@ -133,6 +143,7 @@ class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVd
         pages.reserve(titles.size());  // the pages' procedures keep pointers into it
         for (const std::wstring& title : titles) {
             pages.push_back(PageState{title});
+            pages.back().clickMessage = clickMessage;
             standin::DialogTemplate page(L"", WS_CHILD | DS_CONTROL, 0, 180, 90);
             page.Add(standin::DialogTemplate::Class::Edit, L"", kFakeEditId, 7, 7, 120, 12,
                      WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL);
@@ -144,6 +155,8 @@ class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVd
             pages.back().window = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), page.Get(), parent,
                                                              PageProc, reinterpret_cast<LPARAM>(&pages.back()));
             if (!pages.back().window) return HRESULT_FROM_WIN32(GetLastError());
+            if (disabledControl) EnableWindow(GetDlgItem(pages.back().window, disabledControl), FALSE);
+            if (hiddenControl) ShowWindow(GetDlgItem(pages.back().window, hiddenControl), SW_HIDE);
         }
         return Register(cmd);
     }

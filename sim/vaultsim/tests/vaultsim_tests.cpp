@@ -118,6 +118,12 @@ TEST_F(VaultSim, EachFailureHasItsMessageAndExitCode) {
          "vaultsim: --administrate goes with --scenario"},
         {"administration of a task scenario", L"--scenario \"" + sample + L"\" --administrate", 2,
          "vaultsim: --administrate needs a scenario with [events] or [action] sections"},
+        {"setup outside a scenario run", WithAddIn(L"--progid VaultSimTest.AddIn --setup"), 2,
+         "vaultsim: --setup goes with --scenario"},
+        {"setup and administration", L"--scenario \"" + sample + L"\" --setup --administrate", 2,
+         "vaultsim: give either --administrate or --setup"},
+        {"setup of a dispatch scenario", L"--scenario \"" + BesideThisProgram(L"sample-dispatch") + L"\" --setup",
+         2, "vaultsim: --setup needs a scenario of tasks, not one with [events]"},
         {"no scenario in the folder", L"--scenario \"" + temp.path() + L"\"", 18,
          "vaultsim: scenario " + Narrow(temp.path()) + ": cannot read " + Narrow(temp.path()) +
              "\\scenario.ini: 0x80070002 ("},

@@ -1,0 +1,381 @@
+#include "SetupRun.h"
+
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
+#include <memory>
+#include <vector>
+
+#include "Output.h"
+#include "PromptAnswers.h"
+#include "ScenarioText.h"
+#include "TaskSetupDialog.h"
+#include "VaultSim.h"
+
+namespace vaultsim {
+
+namespace {
+
+using StepKind = ScenarioSetupStep::Kind;
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = L"";
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return name;
+}
+
+bool IsClass(HWND window, const wchar_t* name) { return SameText(ClassOf(window), name); }
+
+bool IsRichEdit(HWND window) { return _wcsnicmp(ClassOf(window).c_str(), L"RichEdit", 8) == 0; }
+
+// Shown as a person sees it: the control and every window up to the page have the visible style.
+bool ShownOnPage(HWND control, HWND page) {
+    for (HWND window = control; window && window != page; window = GetParent(window))
+        if (!(GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE)) return false;
+    return true;
+}
+
+struct ControlSearch {
+    int id;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectControl(HWND window, LPARAM search) {
+    auto* s = reinterpret_cast<ControlSearch*>(search);
+    if (GetDlgCtrlID(window) == s->id) s->found.push_back(window);
+    return TRUE;
+}
+
+// The control of that id on the page or on a page within it (the sub-pages of a tab); the shown one
+// when there are several.
+HWND FindControl(HWND page, int id, bool* hidden) {
+    ControlSearch search{id, {}};
+    EnumChildWindows(page, CollectControl, reinterpret_cast<LPARAM>(&search));
+    *hidden = !search.found.empty();
+    for (HWND control : search.found)
+        if (ShownOnPage(control, page)) {
+            *hidden = false;
+            return control;
+        }
+    return nullptr;
+}
+
+void NotifyParent(HWND control, UINT code) {
+    SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+// Watches the messages sent on this thread for one notification of the control to its parent:
+// edits notify WM_SETTEXT themselves, rich edits and combo boxes do not.
+class NotificationWatch {
+  public:
+    NotificationWatch(HWND control, UINT code) : control_(control), code_(code) {
+        current = this;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId());
+    }
+    ~NotificationWatch() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+        current = nullptr;
+    }
+    NotificationWatch(const NotificationWatch&) = delete;
+    NotificationWatch& operator=(const NotificationWatch&) = delete;
+    bool Seen() const { return seen_; }
+
+  private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && current && sent->message == WM_COMMAND &&
+            reinterpret_cast<HWND>(sent->lParam) == current->control_ && HIWORD(sent->wParam) == current->code_)
+            current->seen_ = true;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static thread_local NotificationWatch* current;
+    HWND control_;
+    UINT code_;
+    HHOOK hook_ = nullptr;
+    bool seen_ = false;
+};
+
+thread_local NotificationWatch* NotificationWatch::current = nullptr;
+
+std::wstring ComboItem(HWND combo, int index, bool extended) {
+    wchar_t text[1024] = L"";
+    if (extended) {
+        COMBOBOXEXITEMW item{};
+        item.mask = CBEIF_TEXT;
+        item.iItem = index;
+        item.pszText = text;
+        item.cchTextMax = static_cast<int>(std::size(text));
+        SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return item.pszText ? item.pszText : L"";
+    }
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::wstring whole(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(whole.data()));
+    whole.resize(wcslen(whole.c_str()));
+    return whole;
+}
+
+bool IsCheckBox(HWND button) {
+    const LONG_PTR type = GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK;
+    return IsClass(button, L"Button") && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX ||
+                                          type == BS_3STATE || type == BS_AUTO3STATE);
+}
+
+// The steps of a [setup], run from the dialog's own message loop once it shows.
+class SetupSteps {
+  public:
+    SetupSteps(standin::TaskSetupDialog& dialog, const std::vector<ScenarioSetupStep>& steps, const PrintLine& print)
+        : dialog_(dialog), steps_(steps), print_(print) {}
+
+    void Run(HWND window);
+    const std::wstring& Problem() const { return problem_; }
+    const ScenarioSetupStep* FailedStep() const { return failed_; }
+
+  private:
+    // Empty when done, else why not.
+    std::wstring Do(const ScenarioSetupStep& step, HWND window);
+    std::wstring ShowPage(const std::wstring& title, HWND window);
+    std::wstring Type(HWND control, const std::wstring& text);
+    std::wstring Pick(HWND control, const std::wstring& item);
+    std::wstring Tick(HWND control, bool checked);
+    std::wstring Control(const ScenarioSetupStep& step, HWND* control);
+    void Seen(const SeenPrompt& prompt);
+
+    standin::TaskSetupDialog& dialog_;
+    const std::vector<ScenarioSetupStep>& steps_;
+    const PrintLine& print_;
+    std::wstring problem_;
+    const ScenarioSetupStep* failed_ = nullptr;
+};
+
+void SetupSteps::Run(HWND window) {
+    PromptAnswers answers([this](const SeenPrompt& prompt) { Seen(prompt); });
+    answers.Leave(window);
+    for (const ScenarioSetupStep& step : steps_) {
+        print_(L"Setup line " + std::to_wstring(step.lineNumber) + L": " + step.line);
+        problem_ = Do(step, window);
+        if (!problem_.empty()) {
+            print_(L"Setup: line " + std::to_wstring(step.lineNumber) + L" cannot be done: " + problem_);
+            failed_ = &step;
+            break;
+        }
+    }
+    // A step that could not be done, or an OK the add-in refused, leaves the dialog open: a
+    // person gives up with Cancel.
+    if (dialog_.Record().closedWith == 0) SendMessageW(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+}
+
+void SetupSteps::Seen(const SeenPrompt& prompt) {
+    std::wstring line = L"Setup: ";
+    line += prompt.kind == SeenPrompt::Kind::MessageBox ? L"message box \"" + prompt.caption + L"\": " + prompt.text
+                                                        : L"dialog \"" + prompt.text + L"\"";
+    print_(line + L" -> " + prompt.answer);
+}
+
+std::wstring SetupSteps::Do(const ScenarioSetupStep& step, HWND window) {
+    if (step.kind == StepKind::Page) return ShowPage(step.text, window);
+    if (step.kind == StepKind::Ok || step.kind == StepKind::Cancel) {
+        SendMessageW(GetDlgItem(window, step.kind == StepKind::Ok ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
+        return {};
+    }
+    HWND control = nullptr;
+    std::wstring problem = Control(step, &control);
+    if (!problem.empty()) return problem;
+    switch (step.kind) {
+        case StepKind::Type:
+            return Type(control, step.text);
+        case StepKind::Pick:
+            return Pick(control, step.text);
+        case StepKind::Tick:
+        case StepKind::Untick:
+            return Tick(control, step.kind == StepKind::Tick);
+        default:
+            if (!IsClass(control, L"Button")) return L"control " + std::to_wstring(step.control) + L" is no button";
+            SendMessageW(control, BM_CLICK, 0, 0);
+            return {};
+    }
+}
+
+// A click on the title in the list: the exact title, as the add-in registered it.
+std::wstring SetupSteps::ShowPage(const std::wstring& title, HWND window) {
+    const std::vector<standin::SetupPage>& pages = dialog_.Record().pages;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].title != title) continue;
+        HWND list = GetDlgItem(window, standin::kSetupPageListId);
+        SendMessageW(list, LB_SETCURSEL, i, 0);
+        NotifyParent(list, LBN_SELCHANGE);
+        return {};
+    }
+    std::wstring titles;
+    for (const standin::SetupPage& page : pages) titles += (titles.empty() ? L"" : L", ") + page.title;
+    return L"no page \"" + title + L"\" (the pages: " + (titles.empty() ? L"none" : titles) + L")";
+}
+
+std::wstring SetupSteps::Control(const ScenarioSetupStep& step, HWND* control) {
+    const std::wstring page = dialog_.ShownPage();
+    if (page.empty()) return L"no page is shown";
+    bool hidden = false;
+    *control = FindControl(dialog_.PageWindow(page), step.control, &hidden);
+    const std::wstring name = L"control " + std::to_wstring(step.control);
+    if (!*control) return name + (hidden ? L" is hidden" : L" is not") + L" on page \"" + page + L"\"";
+    if (!IsWindowEnabled(*control)) return name + L" is disabled on page \"" + page + L"\"";
+    return {};
+}
+
+std::wstring SetupSteps::Type(HWND control, const std::wstring& text) {
+    const bool combo = IsClass(control, L"ComboBox");
+    if (!combo && !IsClass(control, L"Edit") && !IsRichEdit(control))
+        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" takes no typing (" + ClassOf(control) + L")";
+    if (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY && !combo)
+        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is read-only";
+    const UINT code = combo ? CBN_EDITCHANGE : EN_CHANGE;
+    bool notified = false;
+    {
+        NotificationWatch watch(control, code);
+        SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        notified = watch.Seen();
+    }
+    if (!notified) NotifyParent(control, code);
+    return {};
+}
+
+std::wstring SetupSteps::Pick(HWND control, const std::wstring& item) {
+    const bool extended = IsClass(control, WC_COMBOBOXEXW);
+    if (!extended && !IsClass(control, L"ComboBox"))
+        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is no combo box";
+    const int count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
+    std::wstring items;
+    for (int index = 0; index < count; ++index) {
+        const std::wstring text = ComboItem(control, index, extended);
+        if (text == item) {
+            SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            NotifyParent(control, CBN_SELCHANGE);
+            return {};
+        }
+        items += (items.empty() ? L"" : L", ") + text;
+    }
+    return L"combo box " + std::to_wstring(GetDlgCtrlID(control)) + L" has no item \"" + item + L"\" (it has: " +
+           (items.empty() ? L"none" : items) + L")";
+}
+
+std::wstring SetupSteps::Tick(HWND control, bool checked) {
+    if (!IsCheckBox(control)) return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is no check box";
+    const bool now = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (now != checked) SendMessageW(control, BM_CLICK, 0, 0);
+    return {};
+}
+
+std::wstring Joined(const std::vector<standin::SetupPage>& pages) {
+    std::wstring titles;
+    for (const standin::SetupPage& page : pages) titles += (titles.empty() ? L"" : L", ") + page.title;
+    return titles.empty() ? L"none" : titles;
+}
+
+void PrintRecord(const standin::TaskSetupRecord& record, const PrintLine& print) {
+    for (const standin::SetupButtonPress& press : record.presses) {
+        std::wstring line = L"Setup: " + press.button + L": hook 41 " + HresultText(press.result) + L", cancel " +
+                            std::to_wstring(press.cancel) + L", text " +
+                            (press.text ? L"\"" + *press.text + L"\"" : std::wstring(L"(none)"));
+        line += press.closed ? L" -> closed" : L" -> stays open on \"" + press.shownPage + L"\"";
+        print(line);
+    }
+}
+
+// The [task] type word of a value, empty for a type the syntax has none for.
+std::wstring TypeWord(VARTYPE type) {
+    switch (type) {
+        case VT_BSTR:
+            return L"text";
+        case VT_I4:
+        case VT_I2:
+        case VT_INT:
+            return L"integer";
+        case VT_R8:
+            return L"number";
+        case VT_R4:
+            return L"single";
+        case VT_BOOL:
+            return L"yes/no";
+        default:
+            return {};
+    }
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, L"\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+}  // namespace
+
+void PrintTaskValues(const std::map<std::wstring, _variant_t>& values, const PrintLine& print) {
+    for (const auto& [name, value] : values) {
+        const std::wstring type = TypeWord(value.vt);
+        if (type.empty()) {
+            print(L"  " + name + L" = (vt " + std::to_wstring(value.vt) + L")");
+            continue;
+        }
+        if (value.vt == VT_BOOL) {
+            print(L"  yes/no " + name + L" = " + (value.boolVal ? L"yes" : L"no"));
+            continue;
+        }
+        _variant_t text;
+        if (FAILED(VariantChangeTypeEx(&text, const_cast<_variant_t*>(&value), LOCALE_INVARIANT, 0, VT_BSTR))) {
+            print(L"  " + name + L" = (vt " + std::to_wstring(value.vt) + L")");
+            continue;
+        }
+        const std::vector<std::wstring> lines = Lines(Text(text.bstrVal));
+        if (name == L"FileCardData" && value.vt == VT_BSTR) {
+            for (const std::wstring& line : lines) print(L"  FileCardData = " + line);
+        } else if (lines.size() > 1) {
+            print(L"  " + type + L" " + name + L" = (" + std::to_wstring(lines.size()) + L" lines)");
+        } else {
+            print(L"  " + type + L" " + name + L" = " + (lines.empty() ? L"" : lines[0]));
+        }
+    }
+}
+
+int SetUpTask(const ScenarioTask& task, const Client& client, IVdxAddIn5* addIn, HWND owner, bool scripted,
+              const std::shared_ptr<standin::TaskPropertiesState>& properties, const PrintLine& print,
+              bool* closedWithOk) {
+    *closedWithOk = false;
+    if (!task.name.empty()) properties->SetTaskText(task.name);
+    for (const ScenarioTaskValue& value : task.values) properties->SetValue(value.name, value.value);
+
+    standin::TaskSetupDialog dialog(client.standIn, addIn, properties);
+    SetupSteps steps(dialog, task.setup, print);
+    if (scripted) dialog.OnShown([&](HWND window) { steps.Run(window); });
+    const standin::TaskSetupRecord& record = dialog.Run(owner);
+    if (FAILED(record.opened))
+        return Fail(kSetupFailed, L"cannot open the task setup dialog: %ls", HresultText(record.opened).c_str());
+    print(L"Setup: hook 40 " + HresultText(record.setupResult) + L", pages: " + Joined(record.pages));
+    if (FAILED(record.setupResult))
+        return Fail(kHookFailed, L"hook 40 failed: %ls", CallFailureText(record.setupResult).c_str());
+    PrintRecord(record, print);
+    print(record.closedWith == IDOK ? L"Setup: closed with OK" : L"Setup: closed with Cancel");
+    print(L"Stored task values:");
+    PrintTaskValues(properties->Values(), print);
+    if (const ScenarioSetupStep* failed = steps.FailedStep())
+        return Fail(kSetupStepFailed, L"setup step (line %d) %ls: %ls", failed->lineNumber, failed->line.c_str(),
+                    steps.Problem().c_str());
+    for (const standin::SetupButtonPress& press : record.presses)
+        if (!press.closed)
+            return Fail(kSetupRefused, L"the add-in refused OK (hook 41 %ls, page \"%ls\"), so the task does not run",
+                        HresultText(press.result).c_str(), press.shownPage.c_str());
+    *closedWithOk = record.closedWith == IDOK;
+    return kSucceeded;
+}
+
+}  // namespace vaultsim
