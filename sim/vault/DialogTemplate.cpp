@@ -31,8 +31,8 @@ DialogTemplate::DialogTemplate(const std::wstring& caption, DWORD style, DWORD e
     AddText(L"MS Shell Dlg");
 }
 
-void DialogTemplate::Add(Class control, const std::wstring& text, WORD id, short x, short y, short cx, short cy,
-                         DWORD style) {
+void DialogTemplate::Add(Class control, const std::wstring& text, WORD id, short x, short y, short cx,
+                         short cy, DWORD style) {
     AddItem({0xFFFF, static_cast<WORD>(control)}, text, id, x, y, cx, cy, style);
 }
 

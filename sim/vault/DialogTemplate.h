@@ -19,7 +19,8 @@ class DialogTemplate {
     DialogTemplate(const std::wstring& caption, DWORD style, DWORD exStyle, short cx, short cy);
 
     // Every control is a visible child; `style` adds to that.
-    void Add(Class control, const std::wstring& text, WORD id, short x, short y, short cx, short cy, DWORD style);
+    void Add(Class control, const std::wstring& text, WORD id, short x, short y, short cx, short cy,
+             DWORD style);
     // A control of a registered class (a common control) by its class name.
     void Add(const std::wstring& className, const std::wstring& text, WORD id, short x, short y, short cx,
              short cy, DWORD style);

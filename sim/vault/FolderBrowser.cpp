@@ -89,13 +89,15 @@ HRESULT BrowseVaultFolder(const VaultModel& model, HWND owner, const std::wstrin
     *folderId = 0;
     INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_TREEVIEW_CLASSES};
     InitCommonControlsEx(&classes);
-    DialogTemplate dialog(kFolderBrowserCaption, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
-                          0, 220, 200);
+    DialogTemplate dialog(kFolderBrowserCaption,
+                          WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 220,
+                          200);
     dialog.Add(DialogTemplate::Class::Static, L"", kFolderBrowserPromptId, 7, 7, 206, 20, SS_LEFT);
     dialog.Add(WC_TREEVIEWW, L"", kFolderBrowserTreeId, 7, 30, 206, 140,
                WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS);
     dialog.Add(DialogTemplate::Class::Button, L"OK", IDOK, 109, 178, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON);
-    dialog.Add(DialogTemplate::Class::Button, L"Cancel", IDCANCEL, 163, 178, 50, 14, WS_TABSTOP | BS_PUSHBUTTON);
+    dialog.Add(DialogTemplate::Class::Button, L"Cancel", IDCANCEL, 163, 178, 50, 14,
+               WS_TABSTOP | BS_PUSHBUTTON);
     Browse browse{model, prompt};
     SetLastError(ERROR_SUCCESS);
     INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), owner, BrowseProc,

@@ -3,6 +3,7 @@
 #include <comdef.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "DialogTemplate.h"
 #include "RecordArrays.h"
@@ -44,7 +45,8 @@ void Place(HWND window, int x, int y, int cx, int cy) {
 
 }  // namespace
 
-TaskSetupDialog::TaskSetupDialog(const StandIn& client, IVdxAddIn5* addIn, std::shared_ptr<TaskPropertiesState> task)
+TaskSetupDialog::TaskSetupDialog(const StandIn& client, IVdxAddIn5* addIn,
+                                 std::shared_ptr<TaskPropertiesState> task)
     : client_(client), addIn_(addIn), task_(std::move(task)) {}
 
 const TaskSetupRecord& TaskSetupDialog::Run(HWND owner) {
@@ -83,6 +85,7 @@ INT_PTR CALLBACK TaskSetupDialog::DialogProc(HWND dialog, UINT message, WPARAM w
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         auto* self = reinterpret_cast<TaskSetupDialog*>(lParam);
         self->dialog_ = dialog;
+        if (self->onCreated_) std::exchange(self->onCreated_, nullptr)(dialog);
         return self->OnInitDialog();
     }
     auto* self = reinterpret_cast<TaskSetupDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -90,7 +93,8 @@ INT_PTR CALLBACK TaskSetupDialog::DialogProc(HWND dialog, UINT message, WPARAM w
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == kSetupPageListId && HIWORD(wParam) == LBN_SELCHANGE) {
-                self->ShowIndex(static_cast<int>(SendDlgItemMessageW(dialog, kSetupPageListId, LB_GETCURSEL, 0, 0)));
+                self->ShowIndex(
+                    static_cast<int>(SendDlgItemMessageW(dialog, kSetupPageListId, LB_GETCURSEL, 0, 0)));
                 return TRUE;
             }
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
@@ -99,10 +103,7 @@ INT_PTR CALLBACK TaskSetupDialog::DialogProc(HWND dialog, UINT message, WPARAM w
             }
             return FALSE;
         case kShownMessage:
-            if (self->onShown_) {
-                std::function<void(HWND)> action = std::move(self->onShown_);
-                action(dialog);
-            }
+            if (self->onShown_) std::exchange(self->onShown_, nullptr)(dialog);
             return TRUE;
         default:
             return FALSE;
@@ -121,7 +122,8 @@ BOOL TaskSetupDialog::OnInitDialog() {
     const std::vector<std::vector<SetupPage>> lists = task_->PageLists();
     if (lists.size() > listsBefore) record_.pages = lists.back();
     for (const SetupPage& page : record_.pages)
-        SendDlgItemMessageW(dialog_, kSetupPageListId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(page.title.c_str()));
+        SendDlgItemMessageW(dialog_, kSetupPageListId, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(page.title.c_str()));
     LayOut();
     if (!record_.pages.empty()) {
         SendDlgItemMessageW(dialog_, kSetupPageListId, LB_SETCURSEL, 0, 0);
@@ -151,11 +153,13 @@ void TaskSetupDialog::LayOut() {
     const int buttonTop = margin.cy + area.cy + margin.cy;
     const int clientHeight = buttonTop + button.cy + margin.cy;
     Place(GetDlgItem(dialog_, kSetupPageListId), margin.cx, margin.cy, list.cx, area.cy);
-    Place(GetDlgItem(dialog_, IDCANCEL), clientWidth - margin.cx - button.cx, buttonTop, button.cx, button.cy);
+    Place(GetDlgItem(dialog_, IDCANCEL), clientWidth - margin.cx - button.cx, buttonTop, button.cx,
+          button.cy);
     Place(GetDlgItem(dialog_, IDOK), clientWidth - margin.cx - 2 * button.cx - gap.cx, buttonTop, button.cx,
           button.cy);
     for (const SetupPage& page : record_.pages)
-        SetWindowPos(PageHandle(page), nullptr, areaLeft, margin.cy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(PageHandle(page), nullptr, areaLeft, margin.cy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     RECT frame{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog_, GWL_STYLE)), FALSE,
@@ -164,7 +168,8 @@ void TaskSetupDialog::LayOut() {
     GetWindowRect(dialog_, &window);
     // Keep the dialog's centre where DS_CENTER put it.
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    const int left = (window.left + window.right - width) / 2, top = (window.top + window.bottom - height) / 2;
+    const int left = (window.left + window.right - width) / 2,
+              top = (window.top + window.bottom - height) / 2;
     SetWindowPos(dialog_, nullptr, std::max(0, left), std::max(0, top), width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -172,7 +177,8 @@ void TaskSetupDialog::LayOut() {
 void TaskSetupDialog::ShowIndex(int index) {
     if (index < 0 || index >= static_cast<int>(record_.pages.size())) return;
     for (int i = 0; i < static_cast<int>(record_.pages.size()); ++i)
-        if (i != index && IsWindow(PageHandle(record_.pages[i]))) ShowWindow(PageHandle(record_.pages[i]), SW_HIDE);
+        if (i != index && IsWindow(PageHandle(record_.pages[i])))
+            ShowWindow(PageHandle(record_.pages[i]), SW_HIDE);
     if (IsWindow(PageHandle(record_.pages[index]))) ShowWindow(PageHandle(record_.pages[index]), SW_SHOW);
     shown_ = index;
 }

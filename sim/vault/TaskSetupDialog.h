@@ -29,7 +29,7 @@
 //     }, 0);
 //     const standin::TaskSetupRecord& record = setup.Run(owner);
 // The record tells what happened: hook 40's result and the pages, each button press with the
-// add-in's answer. A program without the test driver (vaultsim) acts through OnShown.
+// add-in's answer. A program without the test driver (vaultsim) acts through OnCreated and OnShown.
 //
 // The item arrays carry the record info of the registered vdx type library: the client must be
 // installed (ClientInstallation.h).
@@ -79,6 +79,8 @@ class TaskSetupDialog {
     TaskSetupDialog(const TaskSetupDialog&) = delete;
     TaskSetupDialog& operator=(const TaskSetupDialog&) = delete;
 
+    // Runs once, with the dialog's window, before hook 40 is called.
+    void OnCreated(std::function<void(HWND dialog)> action) { onCreated_ = std::move(action); }
     // Runs once, from the dialog's own message loop, when it shows (after hook 40).
     void OnShown(std::function<void(HWND dialog)> action) { onShown_ = std::move(action); }
 
@@ -116,6 +118,7 @@ class TaskSetupDialog {
     std::shared_ptr<TaskPropertiesState> task_;
     ComPtr<IVdxTaskProperties> properties_;
     ComPtr<IVdxVault5> vault_;
+    std::function<void(HWND)> onCreated_;
     std::function<void(HWND)> onShown_;
     TaskSetupRecord record_;
     HWND dialog_ = nullptr;

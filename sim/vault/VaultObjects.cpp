@@ -227,8 +227,9 @@ STDMETHODIMP VaultObject::BrowseForFolder(long owner, BSTR prompt, IVdxFolder** 
     if (call.Faulted()) return call.Fault();
     long folderId = 0;
     // The owner comes as the record's 32 bits of a window handle, sign-extended back.
-    HRESULT hr = BrowseVaultFolder(*model_, reinterpret_cast<HWND>(static_cast<LONG_PTR>(owner)),
-                                   prompt ? std::wstring(prompt, SysStringLen(prompt)) : std::wstring(), &folderId);
+    HRESULT hr =
+        BrowseVaultFolder(*model_, reinterpret_cast<HWND>(static_cast<LONG_PTR>(owner)),
+                          prompt ? std::wstring(prompt, SysStringLen(prompt)) : std::wstring(), &folderId);
     if (hr != S_OK) return call.Return(hr);
     return call.Return(CreateFolderObject(model_, log_, folderId, folder));
 }

@@ -275,7 +275,7 @@ bool Parser::StartSection(const std::wstring& name) {
     }
     const std::pair<const wchar_t*, Section> sections[] = {
         {L"variables", Section::Variables}, {L"folders", Section::Folders}, {L"task", Section::Task},
-        {L"selection", Section::Selection}, {L"status", Section::Status}, {L"setup", Section::Setup},
+        {L"selection", Section::Selection}, {L"status", Section::Status},   {L"setup", Section::Setup},
     };
     for (const auto& [sectionName, section] : sections) {
         if (SameText(name, sectionName)) {
@@ -455,8 +455,7 @@ bool Parser::StatusKey(const std::wstring& key, const std::wstring& value) {
 bool Parser::SetupKey(const std::wstring& key, const std::wstring& value, bool hasValue) {
     using Kind = ScenarioSetupStep::Kind;
     ScenarioTask& task = CurrentTask();
-    if (!task.setup.empty() &&
-        (task.setup.back().kind == Kind::Ok || task.setup.back().kind == Kind::Cancel))
+    if (!task.setup.empty() && (task.setup.back().kind == Kind::Ok || task.setup.back().kind == Kind::Cancel))
         return Fail(line_, L"nothing follows ok or cancel in [setup]");
     ScenarioSetupStep step;
     step.line = hasValue ? key + L" = " + value : key;
@@ -471,14 +470,15 @@ bool Parser::SetupKey(const std::wstring& key, const std::wstring& value, bool h
         step.text = value;
     } else {
         const std::pair<const wchar_t*, Kind> kinds[] = {
-            {L"type", Kind::Type}, {L"pick", Kind::Pick}, {L"tick", Kind::Tick},
+            {L"type", Kind::Type},     {L"pick", Kind::Pick},   {L"tick", Kind::Tick},
             {L"untick", Kind::Untick}, {L"click", Kind::Click},
         };
         const auto* named = std::find_if(std::begin(kinds), std::end(kinds),
                                          [&](const auto& kind) { return SameText(word, kind.first); });
         if (named == std::end(kinds))
-            return Fail(line_, L"a setup step is page, type, pick, tick, untick, click, ok or cancel, not \"" +
-                                   key + L"\"");
+            return Fail(
+                line_,
+                L"a setup step is page, type, pick, tick, untick, click, ok or cancel, not \"" + key + L"\"");
         std::optional<long> id = Number(rest);
         if (!id || *id < 1 || *id > 0xFFFF)
             return Fail(line_, word + L" needs a control id from 1 to 65535: \"" + rest + L"\"");
@@ -512,7 +512,8 @@ bool Parser::CheckSetups() {
     using Kind = ScenarioSetupStep::Kind;
     for (const auto& [task, line] : setupLines_) {
         const std::vector<ScenarioSetupStep>& steps = scenario_.tasks[task].setup;
-        if (!scenario_.events.empty()) return Fail(line, L"[setup] belongs to a task; this scenario runs [events]");
+        if (!scenario_.events.empty())
+            return Fail(line, L"[setup] belongs to a task; this scenario runs [events]");
         if (steps.empty() || (steps.back().kind != Kind::Ok && steps.back().kind != Kind::Cancel))
             return Fail(line, L"[setup] ends with ok or cancel");
     }

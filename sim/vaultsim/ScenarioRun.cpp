@@ -136,7 +136,8 @@ int RunOneTask(const Scenario& scenario, std::size_t index, const Client& client
     if (!scenario.tasks[index].setup.empty()) {
         auto properties = std::make_shared<standin::TaskPropertiesState>();
         bool ok = false;
-        result = SetUpTask(scenario.tasks[index], client, addIn, window.Handle(), true, properties, PrintNow, &ok);
+        result =
+            SetUpTask(scenario.tasks[index], client, addIn, window.Handle(), true, properties, PrintNow, &ok);
         if (result != kSucceeded) return result;
         // Cancel keeps the task as it was.
         if (ok)
@@ -189,8 +190,8 @@ int RunSetupForPerson(const Options& options, const Scenario& scenario, const st
     Say(L"Setup of task 1: %ls\n", task.name.empty() ? L"(unnamed)" : task.name.c_str());
     fflush(stdout);
     bool ok = false;
-    return SetUpTask(task, client, addIn, window.Handle(), false, std::make_shared<standin::TaskPropertiesState>(),
-                     PrintNow, &ok);
+    return SetUpTask(task, client, addIn, window.Handle(), false,
+                     std::make_shared<standin::TaskPropertiesState>(), PrintNow, &ok);
 }
 
 }  // namespace vaultsim

@@ -7,10 +7,10 @@
 //  4. then each task in turn, on the vault as the tasks before it left it: "Task 1 of 2: <name>";
 //     a task with a [setup] is set up first through the add-in's pages (SetupRun.h), and after
 //     its OK the values the pages stored are the task's; a task instance of its own gets its
-//     values, its selection becomes the command's item array; hook 44 launches the task on the items (an add-in without it leaves the items as
-//     they are) and hook 43 runs it, both with the task instance of WatchedTaskInstance.h,
-//     which prints the progress and the status sets as they come and plays the task's status
-//     answers; then the report of RunReport.h for that task.
+//     values, its selection becomes the command's item array; hook 44 launches the task on the items (an
+//     add-in without it leaves the items as they are) and hook 43 runs it, both with the task instance of
+//     WatchedTaskInstance.h, which prints the progress and the status sets as they come and plays the task's
+//     status answers; then the report of RunReport.h for that task.
 // The first failure ends the run. It answers kSucceeded when every task's run hook ran,
 // whatever the tasks' status.
 #pragma once

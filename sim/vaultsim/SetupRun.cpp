@@ -87,7 +87,8 @@ class NotificationWatch {
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
         if (code == HC_ACTION && current && sent->message == WM_COMMAND &&
-            reinterpret_cast<HWND>(sent->lParam) == current->control_ && HIWORD(sent->wParam) == current->code_)
+            reinterpret_cast<HWND>(sent->lParam) == current->control_ &&
+            HIWORD(sent->wParam) == current->code_)
             current->seen_ = true;
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
@@ -122,16 +123,20 @@ std::wstring ComboItem(HWND combo, int index, bool extended) {
 
 bool IsCheckBox(HWND button) {
     const LONG_PTR type = GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK;
-    return IsClass(button, L"Button") && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX ||
-                                          type == BS_3STATE || type == BS_AUTO3STATE);
+    return IsClass(button, L"Button") &&
+           (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE);
 }
 
 // The steps of a [setup], run from the dialog's own message loop once it shows.
 class SetupSteps {
   public:
-    SetupSteps(standin::TaskSetupDialog& dialog, const std::vector<ScenarioSetupStep>& steps, const PrintLine& print)
+    SetupSteps(standin::TaskSetupDialog& dialog, const std::vector<ScenarioSetupStep>& steps,
+               const PrintLine& print)
         : dialog_(dialog), steps_(steps), print_(print) {}
 
+    // Before the add-in makes its pages: what they show while they start is answered too, and
+    // the dialog itself never.
+    void Start(HWND window);
     void Run(HWND window);
     const std::wstring& Problem() const { return problem_; }
     const ScenarioSetupStep* FailedStep() const { return failed_; }
@@ -151,11 +156,15 @@ class SetupSteps {
     const PrintLine& print_;
     std::wstring problem_;
     const ScenarioSetupStep* failed_ = nullptr;
+    std::unique_ptr<PromptAnswers> answers_;
 };
 
+void SetupSteps::Start(HWND window) {
+    answers_ = std::make_unique<PromptAnswers>([this](const SeenPrompt& prompt) { Seen(prompt); });
+    answers_->Leave(window);
+}
+
 void SetupSteps::Run(HWND window) {
-    PromptAnswers answers([this](const SeenPrompt& prompt) { Seen(prompt); });
-    answers.Leave(window);
     for (const ScenarioSetupStep& step : steps_) {
         print_(L"Setup line " + std::to_wstring(step.lineNumber) + L": " + step.line);
         problem_ = Do(step, window);
@@ -168,12 +177,14 @@ void SetupSteps::Run(HWND window) {
     // A step that could not be done, or an OK the add-in refused, leaves the dialog open: a
     // person gives up with Cancel.
     if (dialog_.Record().closedWith == 0) SendMessageW(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+    answers_.reset();
 }
 
 void SetupSteps::Seen(const SeenPrompt& prompt) {
     std::wstring line = L"Setup: ";
-    line += prompt.kind == SeenPrompt::Kind::MessageBox ? L"message box \"" + prompt.caption + L"\": " + prompt.text
-                                                        : L"dialog \"" + prompt.text + L"\"";
+    line += prompt.kind == SeenPrompt::Kind::MessageBox
+                ? L"message box \"" + prompt.caption + L"\": " + prompt.text
+                : L"dialog \"" + prompt.text + L"\"";
     print_(line + L" -> " + prompt.answer);
 }
 
@@ -195,7 +206,8 @@ std::wstring SetupSteps::Do(const ScenarioSetupStep& step, HWND window) {
         case StepKind::Untick:
             return Tick(control, step.kind == StepKind::Tick);
         default:
-            if (!IsClass(control, L"Button")) return L"control " + std::to_wstring(step.control) + L" is no button";
+            if (!IsClass(control, L"Button"))
+                return L"control " + std::to_wstring(step.control) + L" is no button";
             SendMessageW(control, BM_CLICK, 0, 0);
             return {};
     }
@@ -230,7 +242,8 @@ std::wstring SetupSteps::Control(const ScenarioSetupStep& step, HWND* control) {
 std::wstring SetupSteps::Type(HWND control, const std::wstring& text) {
     const bool combo = IsClass(control, L"ComboBox");
     if (!combo && !IsClass(control, L"Edit") && !IsRichEdit(control))
-        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" takes no typing (" + ClassOf(control) + L")";
+        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" takes no typing (" +
+               ClassOf(control) + L")";
     if (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY && !combo)
         return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is read-only";
     const UINT code = combo ? CBN_EDITCHANGE : EN_CHANGE;
@@ -259,12 +272,13 @@ std::wstring SetupSteps::Pick(HWND control, const std::wstring& item) {
         }
         items += (items.empty() ? L"" : L", ") + text;
     }
-    return L"combo box " + std::to_wstring(GetDlgCtrlID(control)) + L" has no item \"" + item + L"\" (it has: " +
-           (items.empty() ? L"none" : items) + L")";
+    return L"combo box " + std::to_wstring(GetDlgCtrlID(control)) + L" has no item \"" + item +
+           L"\" (it has: " + (items.empty() ? L"none" : items) + L")";
 }
 
 std::wstring SetupSteps::Tick(HWND control, bool checked) {
-    if (!IsCheckBox(control)) return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is no check box";
+    if (!IsCheckBox(control))
+        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is no check box";
     const bool now = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
     if (now != checked) SendMessageW(control, BM_CLICK, 0, 0);
     return {};
@@ -278,8 +292,8 @@ std::wstring Joined(const std::vector<standin::SetupPage>& pages) {
 
 void PrintRecord(const standin::TaskSetupRecord& record, const PrintLine& print) {
     for (const standin::SetupButtonPress& press : record.presses) {
-        std::wstring line = L"Setup: " + press.button + L": hook 41 " + HresultText(press.result) + L", cancel " +
-                            std::to_wstring(press.cancel) + L", text " +
+        std::wstring line = L"Setup: " + press.button + L": hook 41 " + HresultText(press.result) +
+                            L", cancel " + std::to_wstring(press.cancel) + L", text " +
                             (press.text ? L"\"" + *press.text + L"\"" : std::wstring(L"(none)"));
         line += press.closed ? L" -> closed" : L" -> stays open on \"" + press.shownPage + L"\"";
         print(line);
@@ -332,7 +346,8 @@ void PrintTaskValues(const std::map<std::wstring, _variant_t>& values, const Pri
             continue;
         }
         _variant_t text;
-        if (FAILED(VariantChangeTypeEx(&text, const_cast<_variant_t*>(&value), LOCALE_INVARIANT, 0, VT_BSTR))) {
+        if (FAILED(
+                VariantChangeTypeEx(&text, const_cast<_variant_t*>(&value), LOCALE_INVARIANT, 0, VT_BSTR))) {
             print(L"  " + name + L" = (vt " + std::to_wstring(value.vt) + L")");
             continue;
         }
@@ -356,10 +371,14 @@ int SetUpTask(const ScenarioTask& task, const Client& client, IVdxAddIn5* addIn,
 
     standin::TaskSetupDialog dialog(client.standIn, addIn, properties);
     SetupSteps steps(dialog, task.setup, print);
-    if (scripted) dialog.OnShown([&](HWND window) { steps.Run(window); });
+    if (scripted) {
+        dialog.OnCreated([&](HWND window) { steps.Start(window); });
+        dialog.OnShown([&](HWND window) { steps.Run(window); });
+    }
     const standin::TaskSetupRecord& record = dialog.Run(owner);
     if (FAILED(record.opened))
-        return Fail(kSetupFailed, L"cannot open the task setup dialog: %ls", HresultText(record.opened).c_str());
+        return Fail(kSetupFailed, L"cannot open the task setup dialog: %ls",
+                    HresultText(record.opened).c_str());
     print(L"Setup: hook 40 " + HresultText(record.setupResult) + L", pages: " + Joined(record.pages));
     if (FAILED(record.setupResult))
         return Fail(kHookFailed, L"hook 40 failed: %ls", CallFailureText(record.setupResult).c_str());
@@ -368,11 +387,12 @@ int SetUpTask(const ScenarioTask& task, const Client& client, IVdxAddIn5* addIn,
     print(L"Stored task values:");
     PrintTaskValues(properties->Values(), print);
     if (const ScenarioSetupStep* failed = steps.FailedStep())
-        return Fail(kSetupStepFailed, L"setup step (line %d) %ls: %ls", failed->lineNumber, failed->line.c_str(),
-                    steps.Problem().c_str());
+        return Fail(kSetupStepFailed, L"setup step (line %d) %ls: %ls", failed->lineNumber,
+                    failed->line.c_str(), steps.Problem().c_str());
     for (const standin::SetupButtonPress& press : record.presses)
         if (!press.closed)
-            return Fail(kSetupRefused, L"the add-in refused OK (hook 41 %ls, page \"%ls\"), so the task does not run",
+            return Fail(kSetupRefused,
+                        L"the add-in refused OK (hook 41 %ls, page \"%ls\"), so the task does not run",
                         HresultText(press.result).c_str(), press.shownPage.c_str());
     *closedWithOk = record.closedWith == IDOK;
     return kSucceeded;

@@ -51,8 +51,8 @@ struct SeenCall {
     bool properties = false;  // the record's task object answered IVdxTaskProperties
     bool textNull = true;
     std::wstring text;
-    long items = -1;             // records in the item array (-1: no array of CmdDataItem)
-    std::wstring visiblePage;    // the title of the page visible during the call
+    long items = -1;           // records in the item array (-1: no array of CmdDataItem)
+    std::wstring visiblePage;  // the title of the page visible during the call
 };
 
 class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVdxAddIn5 {
@@ -64,13 +64,14 @@ class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVd
 
     // Told by the test.
     std::vector<std::wstring> titles = {L"First", L"Second", L"Third"};
-    HRESULT setupResult = S_OK;        // hook 40 fails with it (creating nothing) when negative
-    int refusals = 0;                  // this many button presses are refused ...
-    std::wstring refusedPage;          // ... naming this page
-    HRESULT buttonResult = S_OK;       // hook 41 fails with it, saving nothing, when negative
-    int disabledControl = 0;           // a control disabled on every page
-    int hiddenControl = 0;             // a control hidden on every page
-    std::wstring clickMessage;         // the button asks this in a message box (OK, Cancel) first
+    HRESULT setupResult = S_OK;   // hook 40 fails with it (creating nothing) when negative
+    int refusals = 0;             // this many button presses are refused ...
+    std::wstring refusedPage;     // ... naming this page
+    HRESULT buttonResult = S_OK;  // hook 41 fails with it, saving nothing, when negative
+    int disabledControl = 0;      // a control disabled on every page
+    int hiddenControl = 0;        // a control hidden on every page
+    std::wstring clickMessage;    // the button asks this in a message box (OK, Cancel) first
+    std::wstring setupMessage;    // hook 40 tells this in a message box before it makes pages
     // Seen.
     std::vector<SeenCall> seen;
     std::vector<PageState> pages;
@@ -93,7 +94,8 @@ class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVd
         if (message == WM_INITDIALOG) {
             SetWindowLongPtrW(page, DWLP_USER, lParam);
             for (const std::wstring& item : kFakeComboItems)
-                SendDlgItemMessageW(page, kFakeComboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+                SendDlgItemMessageW(page, kFakeComboId, CB_ADDSTRING, 0,
+                                    reinterpret_cast<LPARAM>(item.c_str()));
             return TRUE;
         }
         auto* state = reinterpret_cast<PageState*>(GetWindowLongPtrW(page, DWLP_USER));
@@ -139,6 +141,7 @@ class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVd
     HRESULT Setup(const VdxCmd& cmd) {
         if (FAILED(setupResult)) return setupResult;
         HWND parent = reinterpret_cast<HWND>(static_cast<LONG_PTR>(cmd.window));
+        if (!setupMessage.empty()) MessageBoxW(parent, setupMessage.c_str(), L"Fake pages", MB_OK);
         pages.clear();
         pages.reserve(titles.size());  // the pages' procedures keep pointers into it
         for (const std::wstring& title : titles) {
@@ -152,8 +155,9 @@ class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVd
             page.Add(L"COMBOBOX", L"", kFakeComboId, 7, 25, 120, 60, WS_TABSTOP | CBS_DROPDOWNLIST);
             page.Add(standin::DialogTemplate::Class::Button, L"Tick", kFakeCheckId, 7, 45, 120, 12,
                      WS_TABSTOP | BS_AUTOCHECKBOX);
-            pages.back().window = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), page.Get(), parent,
-                                                             PageProc, reinterpret_cast<LPARAM>(&pages.back()));
+            pages.back().window =
+                CreateDialogIndirectParamW(GetModuleHandleW(nullptr), page.Get(), parent, PageProc,
+                                           reinterpret_cast<LPARAM>(&pages.back()));
             if (!pages.back().window) return HRESULT_FROM_WIN32(GetLastError());
             if (disabledControl) EnableWindow(GetDlgItem(pages.back().window, disabledControl), FALSE);
             if (hiddenControl) ShowWindow(GetDlgItem(pages.back().window, hiddenControl), SW_HIDE);
@@ -165,7 +169,8 @@ class FakeSetupAddIn : public CComObjectRootEx<CComMultiThreadModel>, public IVd
         ComPtr<IVdxTaskProperties> properties(cmd.taskObject);
         if (!properties) return E_NOINTERFACE;
         standin::SafeArrayOwner array;
-        HRESULT hr = standin::CreateRecordVector(vdx::kRecordPageRecord, static_cast<ULONG>(pages.size()), &array);
+        HRESULT hr =
+            standin::CreateRecordVector(vdx::kRecordPageRecord, static_cast<ULONG>(pages.size()), &array);
         if (FAILED(hr)) return hr;
         {
             standin::SafeArrayData data(array.get());

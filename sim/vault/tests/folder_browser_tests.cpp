@@ -76,13 +76,16 @@ TEST_F(FolderBrowserTest, ShowsThePromptAndTheVaultsFoldersOverTheOwner) {
     HWND dialogOwner = nullptr;
     long selected = -1;
     mfctest::ModalScript script;
-    script.ExpectDialog(kFolderBrowserCaption, [&](HWND dialog) {
-        prompt = mfctest::GetText(dialog, kFolderBrowserPromptId);
-        HWND control = GetDlgItem(dialog, kFolderBrowserTreeId);
-        TreeLines(control, TreeView_GetRoot(control), 0, &tree);
-        dialogOwner = GetWindow(dialog, GW_OWNER);
-        selected = BrowsedFolder(dialog);
-    }, IDCANCEL);
+    script.ExpectDialog(
+        kFolderBrowserCaption,
+        [&](HWND dialog) {
+            prompt = mfctest::GetText(dialog, kFolderBrowserPromptId);
+            HWND control = GetDlgItem(dialog, kFolderBrowserTreeId);
+            TreeLines(control, TreeView_GetRoot(control), 0, &tree);
+            dialogOwner = GetWindow(dialog, GW_OWNER);
+            selected = BrowsedFolder(dialog);
+        },
+        IDCANCEL);
     ComPtr<IVdxFolder> folder;
 
     EXPECT_EQ(S_FALSE, vault->BrowseForFolder(Owner(), _bstr_t(L"Select a folder:"), &folder));
@@ -111,11 +114,14 @@ TEST_F(FolderBrowserTest, AnswersTheChosenFolderOnOkAndNothingOnCancel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mfctest::ModalScript script;
-        script.ExpectDialog(kFolderBrowserCaption, [&](HWND dialog) {
-            if (c.choose) {
-                EXPECT_TRUE(SelectBrowsedFolder(dialog, c.choose));
-            }
-        }, c.button);
+        script.ExpectDialog(
+            kFolderBrowserCaption,
+            [&](HWND dialog) {
+                if (c.choose) {
+                    EXPECT_TRUE(SelectBrowsedFolder(dialog, c.choose));
+                }
+            },
+            c.button);
         IVdxFolder* folder = reinterpret_cast<IVdxFolder*>(1);
 
         EXPECT_EQ(c.result, vault->BrowseForFolder(Owner(), _bstr_t(L"Where?"), &folder));

@@ -80,28 +80,31 @@ TEST_F(TaskSetupTest, HandsTheAddInItsWindowAndShowsThePagesUnderTheirTitles) {
     std::vector<std::wstring> visibleAfterSelect;
     bool pagesBesideTheList = true, pagesInside = true;
     mfctest::ModalScript script;
-    script.ExpectDialog(kTaskSetupCaption, [&](HWND dialog) {
-        dialogWindow = dialog;
-        dialogOwner = GetWindow(dialog, GW_OWNER);
-        titles = mfctest::ListItems(dialog, kSetupPageListId);
-        const RECT list = ScreenRect(GetDlgItem(dialog, kSetupPageListId));
-        RECT client{};
-        GetClientRect(dialog, &client);
-        MapWindowPoints(dialog, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
-        for (const fakesetup::PageState& page : addIn->pages) {
-            EXPECT_EQ(dialog, GetParent(page.window)) << "the pages are the dialog's children";
-            const RECT rect = ScreenRect(page.window);
-            pagesBesideTheList = pagesBesideTheList && rect.left >= list.right;
-            pagesInside = pagesInside && rect.right <= client.right && rect.bottom <= client.bottom;
-        }
-        for (int index : {2, 1}) {
-            mfctest::SelectList(dialog, kSetupPageListId, index);
-            std::wstring visible;
-            for (const fakesetup::PageState& page : addIn->pages)
-                if (IsWindowVisible(page.window)) visible += page.title + L" ";
-            visibleAfterSelect.push_back(visible + L"/ " + setup.ShownPage());
-        }
-    }, IDOK);
+    script.ExpectDialog(
+        kTaskSetupCaption,
+        [&](HWND dialog) {
+            dialogWindow = dialog;
+            dialogOwner = GetWindow(dialog, GW_OWNER);
+            titles = mfctest::ListItems(dialog, kSetupPageListId);
+            const RECT list = ScreenRect(GetDlgItem(dialog, kSetupPageListId));
+            RECT client{};
+            GetClientRect(dialog, &client);
+            MapWindowPoints(dialog, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+            for (const fakesetup::PageState& page : addIn->pages) {
+                EXPECT_EQ(dialog, GetParent(page.window)) << "the pages are the dialog's children";
+                const RECT rect = ScreenRect(page.window);
+                pagesBesideTheList = pagesBesideTheList && rect.left >= list.right;
+                pagesInside = pagesInside && rect.right <= client.right && rect.bottom <= client.bottom;
+            }
+            for (int index : {2, 1}) {
+                mfctest::SelectList(dialog, kSetupPageListId, index);
+                std::wstring visible;
+                for (const fakesetup::PageState& page : addIn->pages)
+                    if (IsWindowVisible(page.window)) visible += page.title + L" ";
+                visibleAfterSelect.push_back(visible + L"/ " + setup.ShownPage());
+            }
+        },
+        IDOK);
 
     const TaskSetupRecord& record = setup.Run(owner);
 
@@ -138,12 +141,15 @@ TEST_F(TaskSetupTest, HandsTheAddInItsWindowAndShowsThePagesUnderTheirTitles) {
 TEST_F(TaskSetupTest, KeepsWhatThePagesSavedOnOk) {
     TaskSetupDialog setup(*client, addInObject, task);
     mfctest::ModalScript script;
-    script.ExpectDialog(kTaskSetupCaption, [&](HWND) {
-        mfctest::SetText(setup.PageWindow(L"First"), fakesetup::kFakeEditId, L"<Path>\\<Filename>");
-        ASSERT_TRUE(setup.ShowPage(L"Third"));
-        mfctest::SelectCombo(setup.PageWindow(L"Third"), fakesetup::kFakeComboId, 1);
-        mfctest::SetCheck(setup.PageWindow(L"Third"), fakesetup::kFakeCheckId, true);
-    }, IDOK);
+    script.ExpectDialog(
+        kTaskSetupCaption,
+        [&](HWND) {
+            mfctest::SetText(setup.PageWindow(L"First"), fakesetup::kFakeEditId, L"<Path>\\<Filename>");
+            ASSERT_TRUE(setup.ShowPage(L"Third"));
+            mfctest::SelectCombo(setup.PageWindow(L"Third"), fakesetup::kFakeComboId, 1);
+            mfctest::SetCheck(setup.PageWindow(L"Third"), fakesetup::kFakeCheckId, true);
+        },
+        IDOK);
 
     setup.Run(owner);
 
@@ -183,14 +189,18 @@ TEST_F(TaskSetupTest, ClosesOnTheButtonsUnlessTheAddInRefusesOk) {
         std::wstring shownAfter;
         int selectedAfter = -1;
         mfctest::ModalScript script;
-        script.ExpectDialog(kTaskSetupCaption, [&](HWND dialog) {
-            setup.ShowPage(L"Second");
-            mfctest::Click(dialog, c.button);
-            openAfter = setup.Record().closedWith == 0;
-            shownAfter = setup.ShownPage();
-            selectedAfter = static_cast<int>(SendDlgItemMessageW(dialog, kSetupPageListId, LB_GETCURSEL, 0, 0));
-            if (openAfter) mfctest::Click(dialog, IDCANCEL);
-        }, 0);
+        script.ExpectDialog(
+            kTaskSetupCaption,
+            [&](HWND dialog) {
+                setup.ShowPage(L"Second");
+                mfctest::Click(dialog, c.button);
+                openAfter = setup.Record().closedWith == 0;
+                shownAfter = setup.ShownPage();
+                selectedAfter =
+                    static_cast<int>(SendDlgItemMessageW(dialog, kSetupPageListId, LB_GETCURSEL, 0, 0));
+                if (openAfter) mfctest::Click(dialog, IDCANCEL);
+            },
+            0);
 
         const TaskSetupRecord& record = setup.Run(owner);
 
@@ -219,15 +229,18 @@ TEST_F(TaskSetupTest, EscapeAndTheCloseBoxAreCancel) {
         addIn = fakesetup::MakeFakeSetupAddIn(addInObject);
         TaskSetupDialog setup(*client, addInObject, task);
         mfctest::ModalScript script;
-        script.ExpectDialog(kTaskSetupCaption, [&](HWND dialog) {
-            if (message == WM_CLOSE) {
-                SendMessageW(dialog, WM_CLOSE, 0, 0);
-            } else {
-                // Posted: the dialog's own loop turns the key into Cancel.
-                SetFocus(GetDlgItem(dialog, kSetupPageListId));
-                mfctest::PostKey(GetDlgItem(dialog, kSetupPageListId), VK_ESCAPE);
-            }
-        }, 0);
+        script.ExpectDialog(
+            kTaskSetupCaption,
+            [&](HWND dialog) {
+                if (message == WM_CLOSE) {
+                    SendMessageW(dialog, WM_CLOSE, 0, 0);
+                } else {
+                    // Posted: the dialog's own loop turns the key into Cancel.
+                    SetFocus(GetDlgItem(dialog, kSetupPageListId));
+                    mfctest::PostKey(GetDlgItem(dialog, kSetupPageListId), VK_ESCAPE);
+                }
+            },
+            0);
 
         const TaskSetupRecord& record = setup.Run(owner);
 

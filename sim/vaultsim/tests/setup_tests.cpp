@@ -48,10 +48,11 @@ std::wstring TextValue(const standin::TaskPropertiesState& task, const std::wstr
 TEST(SetupSection, ReadsEachStepOfATask) {
     Scenario scenario;
     std::wstring error;
-    ASSERT_TRUE(LoadIni("[task]\nname = First\n[task]\nname = Second\n[setup]\npage = Output File Details\n"
-                        "type 234 = <Path>\\<Filename>_setup\ntype 201 =\npick 211 = STEP (*.step)\n"
-                        "tick 236\nuntick 245\nclick 238\nok\n",
-                        &scenario, &error))
+    ASSERT_TRUE(
+        LoadIni("[task]\nname = First\n[task]\nname = Second\n[setup]\npage = Output File Details\n"
+                "type 234 = <Path>\\<Filename>_setup\ntype 201 =\npick 211 = STEP (*.step)\n"
+                "tick 236\nuntick 245\nclick 238\nok\n",
+                &scenario, &error))
         << Narrow(error);
     ASSERT_EQ(2u, scenario.tasks.size());
     EXPECT_TRUE(scenario.tasks[0].setup.empty());
@@ -62,10 +63,14 @@ TEST(SetupSection, ReadsEachStepOfATask) {
         std::wstring text;
         int line;
     } expected[] = {
-        {Kind::Page, 0, L"Output File Details", 6}, {Kind::Type, 234, L"<Path>\\<Filename>_setup", 7},
-        {Kind::Type, 201, L"", 8},                  {Kind::Pick, 211, L"STEP (*.step)", 9},
-        {Kind::Tick, 236, L"", 10},                 {Kind::Untick, 245, L"", 11},
-        {Kind::Click, 238, L"", 12},                {Kind::Ok, 0, L"", 13},
+        {Kind::Page, 0, L"Output File Details", 6},
+        {Kind::Type, 234, L"<Path>\\<Filename>_setup", 7},
+        {Kind::Type, 201, L"", 8},
+        {Kind::Pick, 211, L"STEP (*.step)", 9},
+        {Kind::Tick, 236, L"", 10},
+        {Kind::Untick, 245, L"", 11},
+        {Kind::Click, 238, L"", 12},
+        {Kind::Ok, 0, L"", 13},
     };
     ASSERT_EQ(std::size(expected), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -85,14 +90,17 @@ TEST(SetupSection, NamesTheLineAndTheFaultOfABadStep) {
         std::string error;
     } cases[] = {
         {"unknown step", "[setup]\npress 12\nok\n",
-         "scenario.ini line 2: a setup step is page, type, pick, tick, untick, click, ok or cancel, not \"press 12\""},
+         "scenario.ini line 2: a setup step is page, type, pick, tick, untick, click, ok or cancel, not "
+         "\"press 12\""},
         {"control not a number", "[setup]\ntype output = x\nok\n",
          "scenario.ini line 2: type needs a control id from 1 to 65535: \"output\""},
         {"page without a title", "[setup]\npage =\nok\n", "scenario.ini line 2: page needs a page's title"},
-        {"pick without an item", "[setup]\npick 211\nok\n", "scenario.ini line 2: pick needs the item's text"},
+        {"pick without an item", "[setup]\npick 211\nok\n",
+         "scenario.ini line 2: pick needs the item's text"},
         {"tick with a value", "[setup]\ntick 236 = yes\nok\n", "scenario.ini line 2: tick takes no value"},
         {"ok with a value", "[setup]\nok = now\n", "scenario.ini line 2: ok takes no value"},
-        {"a step after ok", "[setup]\nok\nclick 238\n", "scenario.ini line 3: nothing follows ok or cancel in [setup]"},
+        {"a step after ok", "[setup]\nok\nclick 238\n",
+         "scenario.ini line 3: nothing follows ok or cancel in [setup]"},
         {"no ok or cancel at the end", "[task]\n[setup]\npage = Script\n",
          "scenario.ini line 2: [setup] ends with ok or cancel"},
         {"two for one task", "[task]\n[setup]\nok\n[setup]\ncancel\n",
@@ -128,7 +136,8 @@ class SetupRunTest : public ::testing::Test {
     static void SetUpTestSuite() {
         ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         base = new standin::TempFolder;
-        HRESULT hr = standin::ClientInstallation::Install(base->path(), standin::TypeLibBesideProgram(), &installation);
+        HRESULT hr = standin::ClientInstallation::Install(base->path(), standin::TypeLibBesideProgram(),
+                                                          &installation);
         ASSERT_EQ(S_OK, hr) << Hex(hr);
     }
     static void TearDownTestSuite() {
@@ -157,8 +166,9 @@ class SetupRunTest : public ::testing::Test {
 
     int SetUp(const ScenarioTask& task, bool scripted = true) {
         lines.clear();
-        return SetUpTask(task, *client, addInObject, window.Handle(), scripted, properties,
-                         [this](const std::wstring& line) { lines.push_back(line); }, &closedWithOk);
+        return SetUpTask(
+            task, *client, addInObject, window.Handle(), scripted, properties,
+            [this](const std::wstring& line) { lines.push_back(line); }, &closedWithOk);
     }
 
     bool Printed(const std::wstring& line) const {
@@ -178,7 +188,8 @@ class SetupRunTest : public ::testing::Test {
     ComPtr<IVdxAddIn5> addInObject;
     FakeSetupAddIn* addIn = nullptr;
     ClientWindow window;
-    std::shared_ptr<standin::TaskPropertiesState> properties = std::make_shared<standin::TaskPropertiesState>();
+    std::shared_ptr<standin::TaskPropertiesState> properties =
+        std::make_shared<standin::TaskPropertiesState>();
     std::vector<std::wstring> lines;
     bool closedWithOk = false;
 };
@@ -195,18 +206,16 @@ TEST_F(SetupRunTest, DoesTheStepsOnThePagesAndKeepsWhatTheyStoredOnOk) {
 
     EXPECT_TRUE(closedWithOk);
     EXPECT_EQ(L"Convert", properties->TaskText());
-    EXPECT_EQ(L"<Path>\\<Filename>", TextValue(*properties, L"First: edit")) << "the first page before any page line";
+    EXPECT_EQ(L"<Path>\\<Filename>", TextValue(*properties, L"First: edit"))
+        << "the first page before any page line";
     EXPECT_EQ(L"STEP (*.step)", TextValue(*properties, L"Second: pick"));
     EXPECT_EQ(VARIANT_TRUE, properties->Value(L"Second: tick")->boolVal);
     EXPECT_EQ(L"clicked", TextValue(*properties, L"Third: edit"));
     EXPECT_EQ(VARIANT_FALSE, properties->Value(L"Third: tick")->boolVal) << "ticked, then unticked";
     const wchar_t* expected[] = {
-        L"Setup line 6: page = Second",
-        L"Setup line 7: pick 211 = STEP (*.step)",
-        L"Setup: closed with OK",
-        L"Stored task values:",
-        L"  integer FileFormat = 5",
-        L"  text Second: pick = STEP (*.step)",
+        L"Setup line 6: page = Second", L"Setup line 7: pick 211 = STEP (*.step)",
+        L"Setup: closed with OK",       L"Stored task values:",
+        L"  integer FileFormat = 5",    L"  text Second: pick = STEP (*.step)",
         L"  yes/no Second: tick = yes",
     };
     for (const wchar_t* line : expected) EXPECT_TRUE(Printed(line)) << Narrow(line) << "\n" << Lines();
@@ -257,12 +266,14 @@ TEST_F(SetupRunTest, ARefusedOkClosesWithCancelAndEndsTheRun) {
     EXPECT_EQ(kSetupRefused, SetUp(Task("", "ok\n")));
 
     EXPECT_FALSE(closedWithOk);
-    EXPECT_TRUE(Printed(L"Setup: Cancel: hook 41 " + HresultText(S_OK) + L", cancel 0, text \"Cancel\" -> closed"))
+    EXPECT_TRUE(
+        Printed(L"Setup: Cancel: hook 41 " + HresultText(S_OK) + L", cancel 0, text \"Cancel\" -> closed"))
         << Lines();
     bool refusal = false;
     for (const std::wstring& line : lines)
         refusal = refusal || (line.rfind(L"Setup: OK: hook 41 ", 0) == 0 &&
-                              line.find(L", cancel -1, text \"Third\" -> stays open on \"Third\"") != std::wstring::npos);
+                              line.find(L", cancel -1, text \"Third\" -> stays open on \"Third\"") !=
+                                  std::wstring::npos);
     EXPECT_TRUE(refusal) << Lines();
     EXPECT_TRUE(Printed(L"Setup: closed with Cancel")) << Lines();
 }
@@ -282,10 +293,20 @@ TEST_F(SetupRunTest, AMessageBoxOfAStepTakesItsDefaultButton) {
 
     EXPECT_EQ(kSucceeded, SetUp(Task("", "click 238\nclick 238\ncancel\n")));
 
-    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), L"Setup: message box \"Fake pages\": Sure? -> OK")) << Lines();
+    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), L"Setup: message box \"Fake pages\": Sure? -> OK"))
+        << Lines();
     ASSERT_EQ(2u, addIn->seen.size()) << "hook 40 and Cancel's hook 41\n" << Lines();
     EXPECT_EQ(L"Cancel", addIn->seen[1].text);
     EXPECT_TRUE(Printed(L"Setup: closed with Cancel")) << Lines();
+}
+
+TEST_F(SetupRunTest, AMessageBoxWhileThePagesStartTakesItsDefaultButton) {
+    addIn->setupMessage = L"Starting";
+
+    EXPECT_EQ(kSucceeded, SetUp(Task("", "ok\n")));
+
+    EXPECT_TRUE(Printed(L"Setup: message box \"Fake pages\": Starting -> OK")) << Lines();
+    EXPECT_TRUE(closedWithOk);
 }
 
 TEST_F(SetupRunTest, APersonsSetupIgnoresTheSteps) {

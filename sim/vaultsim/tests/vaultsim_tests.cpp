@@ -122,8 +122,9 @@ TEST_F(VaultSim, EachFailureHasItsMessageAndExitCode) {
          "vaultsim: --setup goes with --scenario"},
         {"setup and administration", L"--scenario \"" + sample + L"\" --setup --administrate", 2,
          "vaultsim: give either --administrate or --setup"},
-        {"setup of a dispatch scenario", L"--scenario \"" + BesideThisProgram(L"sample-dispatch") + L"\" --setup",
-         2, "vaultsim: --setup needs a scenario of tasks, not one with [events]"},
+        {"setup of a dispatch scenario",
+         L"--scenario \"" + BesideThisProgram(L"sample-dispatch") + L"\" --setup", 2,
+         "vaultsim: --setup needs a scenario of tasks, not one with [events]"},
         {"no scenario in the folder", L"--scenario \"" + temp.path() + L"\"", 18,
          "vaultsim: scenario " + Narrow(temp.path()) + ": cannot read " + Narrow(temp.path()) +
              "\\scenario.ini: 0x80070002 ("},
