@@ -47,11 +47,10 @@ Page& CreatePage(std::unique_ptr<Page>& page, CWnd* host) {
     return *page;
 }
 
-// Replaces the record's text (the client frees what the field holds after the call).
+// Puts a new text into the record; the client frees it, and still owns the one it handed in.
 void SetRecordText(VdxCmd& cmd, const CString& text) {
     BSTR copy = SysAllocString(text);
     if (!copy) ThrowComError(E_OUTOFMEMORY, L"Out of memory.");
-    SysFreeString(cmd.text);
     cmd.text = copy;
 }
 

@@ -133,8 +133,6 @@ TEST_F(HandleCommandTest, HooksOfLaterBuildsReportThatTheyAreMissing) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {40, L"Task setup is not available in this build."},
-        {41, L"Saving the task setup is not available in this build."},
         {42, L"Task details are not available in this build."},
         {44, L"Task launch is not available in this build."},
         {45, L"Confirming a task launch is not available in this build."},

@@ -44,12 +44,15 @@ class SetupHooksTest : public SetupPageTest {
         cmd.window = HandleToLong(window ? window : HostWindow());
         cmd.vault = Vault();
         cmd.taskObject = taskObject ? taskObject : Task();
-        cmd.text = text ? SysAllocString(text) : nullptr;
+        const BSTR handedIn = text ? SysAllocString(text) : nullptr;
+        cmd.text = handedIn;
         SAFEARRAY* items = nullptr;
         const HRESULT hr = addIn_->HandleCommand(&cmd, &items);
         lastCancel_ = cmd.cancel;
         lastText_ = cmd.text ? std::wstring(cmd.text) : std::wstring(L"(null)");
-        SysFreeString(cmd.text);
+        // As the client does: its own text, and a new one that the add-in put there.
+        if (cmd.text != handedIn) SysFreeString(cmd.text);
+        SysFreeString(handedIn);
         return hr;
     }
     HRESULT OpenSetup() { return Hook(HookTaskSetup); }

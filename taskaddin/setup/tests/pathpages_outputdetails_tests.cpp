@@ -9,6 +9,7 @@
 #include "PathPageIds.h"
 #include "SetupResources.h"
 #include "UserActions.h"
+#include "FolderBrowser.h"
 #include "setup_support.h"
 
 namespace {
@@ -177,11 +178,12 @@ TEST_F(OutputDetailsTest, TypedVaultRootBecomesThePlaceholder) {
     EXPECT_EQ(kDefaultPattern, Get(IDC_OUTDETAILS_PRIMARY_PATH));
 }
 
-TEST_F(OutputDetailsTest, FolderBrowserThatFailsOrIsCancelledChangesNothing) {
+TEST_F(OutputDetailsTest, FolderBrowserGivesTheChosenFolderAndChangesNothingWhenItFailsOrIsCancelled) {
     Open();
     const std::wstring before = Get(IDC_OUTDETAILS_LOG_PATH);
     {
         // The client's browser that cannot be shown: its error text, nothing else.
+        Log().Fail(L"IVdxVault5::BrowseForFolder", E_FAIL);
         mfctest::ModalScript script;
         script.ExpectMessageBox(IDOK, L"FERNHOLD QDV Administration");
         mfctest::Click(Page(), IDC_OUTDETAILS_LOG_BROWSE);
@@ -191,14 +193,25 @@ TEST_F(OutputDetailsTest, FolderBrowserThatFailsOrIsCancelledChangesNothing) {
     const auto calls = Log().CallsTo(L"IVdxVault5::BrowseForFolder");
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(L"Select a folder:", calls[0].args);
+    Log().ClearFaults();
 
     {
-        Log().Fail(L"IVdxVault5::BrowseForFolder", S_FALSE);  // cancelled
+        // Cancelled in the browser.
         mfctest::ModalScript script;
+        script.ExpectDialog(standin::kFolderBrowserCaption, {}, IDCANCEL);
         mfctest::Click(Page(), IDC_OUTDETAILS_LOG_BROWSE);
         EXPECT_TRUE(script.Verify());
     }
     EXPECT_EQ(before, Get(IDC_OUTDETAILS_LOG_PATH));
+
+    // A folder chosen: its absolute local path.
+    const long logs = Model().AddFolder(standin::VaultModel::kRootFolderId, L"Logs");
+    mfctest::ModalScript script;
+    script.ExpectDialog(standin::kFolderBrowserCaption,
+                        [&](HWND dialog) { EXPECT_TRUE(standin::SelectBrowsedFolder(dialog, logs)); }, IDOK);
+    mfctest::Click(Page(), IDC_OUTDETAILS_LOG_BROWSE);
+    EXPECT_TRUE(script.Verify()) << setuptest::Narrow(script.Summary());
+    EXPECT_EQ(VaultRoot() + L"\\Logs", Get(IDC_OUTDETAILS_LOG_PATH));
 }
 
 }  // namespace
