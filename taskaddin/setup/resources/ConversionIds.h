@@ -1,0 +1,43 @@
+// Control ids of the conversion settings page (template 105) and of its configuration and sheet
+// sub-pages (templates 108 and 109).
+#pragma once
+
+// Conversion settings page.
+#define IDC_CONVSET_FORMAT 211
+#define IDC_CONVSET_FORMAT_LABEL 212
+#define IDC_CONVSET_REFS_ASBUILT 221
+#define IDC_CONVSET_REFS_LATEST 222
+#define IDC_CONVSET_OPTIONS 224
+#define IDC_CONVSET_REFS_GROUP 230
+#define IDC_CONVSET_PATH 234
+#define IDC_CONVSET_PATH_MENU 235
+#define IDC_CONVSET_REFS_USER 241
+#define IDC_CONVSET_OUTPUT_TABS 336
+#define IDC_CONVSET_3DPDF_TABS 338
+#define IDC_CONVSET_PATH_LABEL 350
+#define IDC_CONVSET_EXAMPLE 387
+
+// Configurations page.
+#define IDC_CONFS_NAME 201
+#define IDC_CONFS_GROUP 213
+#define IDC_CONFS_ALL 215
+#define IDC_CONFS_LAST 216
+#define IDC_CONFS_NAMED 217
+#define IDC_CONFS_ONE_EACH 218
+#define IDC_CONFS_ALL_IN_ONE 219
+#define IDC_CONFS_FILE_USER 242
+#define IDC_CONFS_OUTPUT_USER 243
+#define IDC_CONFS_FILE_GROUP 244
+
+// Sheets page.
+#define IDC_SHEETS_NAME 202
+#define IDC_SHEETS_GROUP 214
+#define IDC_SHEETS_ALL 220
+#define IDC_SHEETS_LAST 223
+#define IDC_SHEETS_NAMED 225
+#define IDC_SHEETS_ONE_EACH 226
+#define IDC_SHEETS_ALL_IN_ONE 227
+#define IDC_SHEETS_FILE_USER 245
+#define IDC_SHEETS_OUTPUT_USER 246
+#define IDC_SHEETS_FILE_GROUP 247
+#define IDC_SHEETS_PAPER_SPACE 515
