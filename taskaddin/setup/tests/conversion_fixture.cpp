@@ -53,8 +53,7 @@ bool HasTemplate(UINT templateId) {
 void ConversionPageTest::SetUp() {
     SetupPageTest::SetUp();
     launchClient_ = std::make_unique<standin::StandIn>(VaultRoot());
-    instanceState_ = std::make_shared<standin::TaskInstanceState>();
-    ASSERT_EQ(S_OK, launchClient_->CreateTaskInstance(instanceState_, &instance_));
+    NewLaunchTask();
     g_formatChanges = 0;
     ASSERT_TRUE(SetWindowSubclass(HostWindow(), &CountFormatChanges, kCounterId,
                                   reinterpret_cast<DWORD_PTR>(&g_formatChanges)));
@@ -64,6 +63,11 @@ void ConversionPageTest::TearDown() {
     page_.reset();
     RemoveWindowSubclass(HostWindow(), &CountFormatChanges, kCounterId);
     SetupPageTest::TearDown();
+}
+
+void ConversionPageTest::NewLaunchTask() {
+    instanceState_ = std::make_shared<standin::TaskInstanceState>();
+    ASSERT_EQ(S_OK, launchClient_->CreateTaskInstance(instanceState_, &instance_));
 }
 
 IUnknown* ConversionPageTest::TaskOf(bool launch) const {

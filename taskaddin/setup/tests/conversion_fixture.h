@@ -42,6 +42,8 @@ class ConversionPageTest : public setuptest::SetupPageTest {
 
     // The task object of the mode: the task properties, or the launch's task instance.
     IUnknown* TaskOf(bool launch) const;
+    // A fresh task instance without values (the page made before keeps its own).
+    void NewLaunchTask();
     void SeedLaunch(const wchar_t* name, const _variant_t& value) { instanceState_->SetValue(name, value); }
     std::optional<_variant_t> LaunchValue(const wchar_t* name) const { return instanceState_->Value(name); }
     standin::CallLog& LaunchLog() const { return launchClient_->Log(); }
