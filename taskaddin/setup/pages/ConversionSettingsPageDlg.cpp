@@ -130,8 +130,6 @@ BOOL CConversionSettingsPageDlg::OnInitDialog() {
     GetVaultVariableNames(vault_, vaultVariables_);
     AddVariablePatterns(pathEdit_, vaultVariables_);
     pathEdit_.mvRegisterCallback(this);
-    // Stored patterns of any length load whole.
-    ::SendMessageW(pathEdit_.mroGetCtrl(), EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     CheckRadioButton(IDC_CONVSET_REFS_ASBUILT, IDC_CONVSET_REFS_LATEST, IDC_CONVSET_REFS_LATEST);
     BuildTabs();
     EnableTabBackground({confsPage_.m_hWnd, sheetsPage_.m_hWnd, asmPage_.m_hWnd, partPage_.m_hWnd});
