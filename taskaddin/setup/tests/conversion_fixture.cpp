@@ -54,6 +54,9 @@ void ConversionPageTest::SetUp() {
     SetupPageTest::SetUp();
     launchClient_ = std::make_unique<standin::StandIn>(VaultRoot());
     NewLaunchTask();
+    // The host stands for the client's modeless setup dialog: a message box that goes hands the
+    // activation back to it, and the modal scripts must not take it for a modal of their own.
+    SetPropW(HostWindow(), CDialog::kDialogTemplateProperty, reinterpret_cast<HANDLE>(1));
     g_formatChanges = 0;
     ASSERT_TRUE(SetWindowSubclass(HostWindow(), &CountFormatChanges, kCounterId,
                                   reinterpret_cast<DWORD_PTR>(&g_formatChanges)));
@@ -62,6 +65,7 @@ void ConversionPageTest::SetUp() {
 void ConversionPageTest::TearDown() {
     page_.reset();
     RemoveWindowSubclass(HostWindow(), &CountFormatChanges, kCounterId);
+    RemovePropW(HostWindow(), CDialog::kDialogTemplateProperty);
     SetupPageTest::TearDown();
 }
 
