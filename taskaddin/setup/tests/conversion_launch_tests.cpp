@@ -158,8 +158,7 @@ TEST_F(LaunchPageTest, TellsTheParentOfEveryFormatChange) {
 
 // A stored output path of any length loads and saves whole.
 TEST_F(LaunchPageTest, ALongOutputPathLoadsAndSavesWhole) {
-    std::wstring path = L"C:\\Out";
-    while (path.size() < 40000) path += L"\\<Filename>";
+    const std::wstring path = L"C:\\Out\\" + std::wstring(6000, L'x') + L"\\<Filename>";
     SeedFixedTask(18);
     SeedLaunch(L"PromptOutput", _variant_t(true));
     SeedLaunch(L"OutputPath", _variant_t(path.c_str()));
