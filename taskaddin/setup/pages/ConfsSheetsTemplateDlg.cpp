@@ -34,21 +34,43 @@ bool IsMultiSheetFormat(long format) {
 bool IsPaperSpaceFormat(long format) { return format == OutputFormatDxf || format == OutputFormatDwg; }
 
 const OutputPageIds kConfsPage{
-    IDD_CONFS_TEMPLATE, L"ConfsTemplateDlg",
-    IDC_CONFS_GROUP, IDC_CONFS_ALL, IDC_CONFS_LAST, IDC_CONFS_NAMED, IDC_CONFS_NAME, IDC_CONFS_OUTPUT_USER,
-    IDC_CONFS_FILE_GROUP, IDC_CONFS_ONE_EACH, IDC_CONFS_ALL_IN_ONE, IDC_CONFS_FILE_USER,
-    0,
-    taskvalue::kOutputConfs, taskvalue::kNamedConf, taskvalue::kFileConfs,
-    &IsMultiConfigurationFormat,
+    .templateId = IDD_CONFS_TEMPLATE,
+    .section = L"ConfsTemplateDlg",
+    .outputGroup = IDC_CONFS_GROUP,
+    .all = IDC_CONFS_ALL,
+    .lastActive = IDC_CONFS_LAST,
+    .named = IDC_CONFS_NAMED,
+    .name = IDC_CONFS_NAME,
+    .outputUser = IDC_CONFS_OUTPUT_USER,
+    .fileGroup = IDC_CONFS_FILE_GROUP,
+    .oneEach = IDC_CONFS_ONE_EACH,
+    .allInOne = IDC_CONFS_ALL_IN_ONE,
+    .fileUser = IDC_CONFS_FILE_USER,
+    .paperSpace = 0,
+    .outputKey = taskvalue::kOutputConfs,
+    .nameKey = taskvalue::kNamedConf,
+    .fileKey = taskvalue::kFileConfs,
+    .isMultiFileFormat = &IsMultiConfigurationFormat,
 };
 
 const OutputPageIds kSheetsPage{
-    IDD_SHEETS_TEMPLATE, L"SheetsTemplateDlg",
-    IDC_SHEETS_GROUP, IDC_SHEETS_ALL, IDC_SHEETS_LAST, IDC_SHEETS_NAMED, IDC_SHEETS_NAME, IDC_SHEETS_OUTPUT_USER,
-    IDC_SHEETS_FILE_GROUP, IDC_SHEETS_ONE_EACH, IDC_SHEETS_ALL_IN_ONE, IDC_SHEETS_FILE_USER,
-    IDC_SHEETS_PAPER_SPACE,
-    taskvalue::kOutputSheets, taskvalue::kNamedSheet, taskvalue::kFileSheets,
-    &IsMultiSheetFormat,
+    .templateId = IDD_SHEETS_TEMPLATE,
+    .section = L"SheetsTemplateDlg",
+    .outputGroup = IDC_SHEETS_GROUP,
+    .all = IDC_SHEETS_ALL,
+    .lastActive = IDC_SHEETS_LAST,
+    .named = IDC_SHEETS_NAMED,
+    .name = IDC_SHEETS_NAME,
+    .outputUser = IDC_SHEETS_OUTPUT_USER,
+    .fileGroup = IDC_SHEETS_FILE_GROUP,
+    .oneEach = IDC_SHEETS_ONE_EACH,
+    .allInOne = IDC_SHEETS_ALL_IN_ONE,
+    .fileUser = IDC_SHEETS_FILE_USER,
+    .paperSpace = IDC_SHEETS_PAPER_SPACE,
+    .outputKey = taskvalue::kOutputSheets,
+    .nameKey = taskvalue::kNamedSheet,
+    .fileKey = taskvalue::kFileSheets,
+    .isMultiFileFormat = &IsMultiSheetFormat,
 };
 
 _variant_t Converted(const VARIANT& value, VARTYPE type) {
@@ -60,7 +82,9 @@ _variant_t Converted(const VARIANT& value, VARTYPE type) {
 
 }  // namespace
 
-long TaskValueAsLong(const VARIANT& value) { return value.vt == VT_I4 ? value.lVal : Converted(value, VT_I4).lVal; }
+long TaskValueAsLong(const VARIANT& value) {
+    return value.vt == VT_I4 ? value.lVal : Converted(value, VT_I4).lVal;
+}
 
 bool TaskValueAsBool(const VARIANT& value) {
     if (value.vt == VT_BOOL) return value.boolVal != VARIANT_FALSE;
@@ -86,7 +110,8 @@ BOOL COutputTemplateDlg::OnInitDialog() {
     CTaskDialog::OnInitDialog();
     VelmoraStringFileScope strings;
     mbInitStrWnd(m_hWnd, ids_.section, TRUE, L"", L"", L"");
-    for (int id : {ids_.all, ids_.named, ids_.lastActive, ids_.name, ids_.outputGroup}) mvAddControl(kOutputGroup, id);
+    for (int id : {ids_.all, ids_.named, ids_.lastActive, ids_.name, ids_.outputGroup})
+        mvAddControl(kOutputGroup, id);
     for (int id : {ids_.oneEach, ids_.allInOne, ids_.fileUser, ids_.fileGroup}) mvAddControl(kFileGroup, id);
     CheckRadioButton(ids_.all, ids_.all, ids_.all);
     CheckRadioButton(ids_.oneEach, ids_.allInOne, ids_.oneEach);
@@ -135,7 +160,9 @@ void COutputTemplateDlg::LoadSettings(IUnknown* task) {
     long output = OutputUserMayChange;
     if (GetTaskValue(task, ids_.outputKey, &value)) {
         output = TaskValueAsLong(value);
-        const int chosen = (output & OutputNamed) ? ids_.named : (output & OutputLastActive) ? ids_.lastActive : ids_.all;
+        const int chosen = (output & OutputNamed)        ? ids_.named
+                           : (output & OutputLastActive) ? ids_.lastActive
+                                                         : ids_.all;
         for (int radio : {ids_.all, ids_.lastActive, ids_.named})
             CheckDlgButton(radio, radio == chosen ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(ids_.outputUser, (output & OutputUserMayChange) ? BST_CHECKED : BST_UNCHECKED);
@@ -203,7 +230,8 @@ void COutputTemplateDlg::SaveSettings(IUnknown* task) {
     long files = FileConfsOneFileEach;
     if (!(output & OutputLastActive) && ids_.isMultiFileFormat(format_) && checked(ids_.allInOne))
         files = FileConfsAllInOneFile;
-    if (ids_.paperSpace && IsPaperSpaceFormat(format_) && checked(ids_.paperSpace)) files += FileSheetsPaperSpace;
+    if (ids_.paperSpace && IsPaperSpaceFormat(format_) && checked(ids_.paperSpace))
+        files += FileSheetsPaperSpace;
     if (checked(ids_.fileUser)) files += FileConfsUserMayChange;
     SetTaskValue(task, ids_.fileKey, _variant_t(files, VT_I4));
 }

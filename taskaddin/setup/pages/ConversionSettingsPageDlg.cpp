@@ -39,13 +39,15 @@ constexpr int kFormat1Image = 822;
 constexpr long kOptionWriteOrder[] = {5, 10, 22, 3, 16, 17, 13, 18, 19, 20, 6, 9, 8, 23};
 
 // The format list: 0 only at setup, then 1 to 10, 23, 11 to 22.
-constexpr long kListedFormats[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 23, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
+constexpr long kListedFormats[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 23, 11,
+                                   12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
 
 struct TabText {
     UINT id;
     const wchar_t* text;
 };
-constexpr TabText kTabTexts[] = {{55, L"Configurations"}, {56, L"Sheets"}, {147, L"Assembly"}, {146, L"Part"}};
+constexpr TabText kTabTexts[] = {
+    {55, L"Configurations"}, {56, L"Sheets"}, {147, L"Assembly"}, {146, L"Part"}};
 constexpr const wchar_t* kTabIcons[] = {L"PNG_CONFIG_SELECTED", L"PNG_SHEET", L"PNG_ASSEMBLY", L"PNG_PART"};
 
 struct IconDestroyer {
@@ -210,7 +212,8 @@ void CConversionSettingsPageDlg::PlaceSubPages(CTabCtrl& tabs, CDialog& first, C
 }
 
 void CConversionSettingsPageDlg::AddLayoutGroups() {
-    for (int id : {IDC_CONVSET_FORMAT_LABEL, IDC_CONVSET_FORMAT, IDC_CONVSET_OPTIONS}) mvAddControl(kFormatGroup, id);
+    for (int id : {IDC_CONVSET_FORMAT_LABEL, IDC_CONVSET_FORMAT, IDC_CONVSET_OPTIONS})
+        mvAddControl(kFormatGroup, id);
     for (int id : {IDC_CONVSET_PATH_LABEL, IDC_CONVSET_PATH, IDC_CONVSET_PATH_MENU, IDC_CONVSET_EXAMPLE})
         mvAddControl(kPathGroup, id);
     mvAddControl(kOutputTabGroup, IDC_CONVSET_OUTPUT_TABS);
@@ -219,7 +222,8 @@ void CConversionSettingsPageDlg::AddLayoutGroups() {
     mvAddControl(k3DPdfTabGroup, IDC_CONVSET_3DPDF_TABS);
     mvAddControl(k3DPdfTabGroup, asmPage_.m_hWnd);
     mvAddControl(k3DPdfTabGroup, partPage_.m_hWnd);
-    for (int id : {IDC_CONVSET_REFS_GROUP, IDC_CONVSET_REFS_ASBUILT, IDC_CONVSET_REFS_LATEST, IDC_CONVSET_REFS_USER})
+    for (int id :
+         {IDC_CONVSET_REFS_GROUP, IDC_CONVSET_REFS_ASBUILT, IDC_CONVSET_REFS_LATEST, IDC_CONVSET_REFS_USER})
         mvAddControl(kReferencesGroup, id);
 }
 
@@ -239,7 +243,8 @@ CConversionSettingsPageDlg::TabPage CConversionSettingsPageDlg::TabPageAt(const 
     if (index < 0) return kNoTab;
     TCITEMW item{};
     item.mask = TCIF_PARAM;
-    if (!tabs.SendMessage(TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item))) return kNoTab;
+    if (!tabs.SendMessage(TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)))
+        return kNoTab;
     return static_cast<TabPage>(item.lParam);
 }
 
@@ -305,7 +310,9 @@ void CConversionSettingsPageDlg::CollapseGroup(int group, bool fold) {
             break;
     }
     const int dy = fold ? -height : height;
-    const int first = group == kFormatGroup ? kPathGroup : group == kPathGroup ? kOutputTabGroup : k3DPdfTabGroup;
+    const int first = group == kFormatGroup ? kPathGroup
+                      : group == kPathGroup ? kOutputTabGroup
+                                            : k3DPdfTabGroup;
     const bool pdfTabsShown = pdfTabs_.IsWindowVisible() != FALSE;
     for (int moved = first; moved <= kReferencesGroup; ++moved) {
         if (moved == k3DPdfTabGroup && group > kOutputTabGroup && pdfTabsShown != fold) continue;
@@ -397,7 +404,8 @@ void CConversionSettingsPageDlg::ShowOutputTabs(long format) {
 // format, Configurations first.
 void CConversionSettingsPageDlg::RebuildOutputTabs(long format, bool confsWasCurrent) {
     outputTabs_.DeleteAllItems();
-    const bool sheetFiles = format == OutputFormatPdf || format == OutputFormatVistral || format == OutputFormatVistralHtml;
+    const bool sheetFiles =
+        format == OutputFormatPdf || format == OutputFormatVistral || format == OutputFormatVistralHtml;
     const bool confFiles = format == OutputFormatVistral || format == OutputFormatVistralHtml;
     if (sheetsPage_.IsOutputUserChangeable() || (sheetsPage_.IsFileUserChangeable() && sheetFiles)) {
         InsertTab(outputTabs_, 0, kSheetsTab);
@@ -456,9 +464,11 @@ HRESULT CConversionSettingsPageDlg::LoadSettings(IUnknown* task, DWORD documentK
 
         if (GetTaskValue(task, taskvalue::kSourceRefs, &value)) {
             references = TaskValueAsLong(value);
-            CheckRadioButton(IDC_CONVSET_REFS_ASBUILT, IDC_CONVSET_REFS_LATEST,
-                             (references & SourceRefsAsBuilt) ? IDC_CONVSET_REFS_ASBUILT : IDC_CONVSET_REFS_LATEST);
-            CheckDlgButton(IDC_CONVSET_REFS_USER, (references & SourceRefsUserMayChange) ? BST_CHECKED : BST_UNCHECKED);
+            CheckRadioButton(
+                IDC_CONVSET_REFS_ASBUILT, IDC_CONVSET_REFS_LATEST,
+                (references & SourceRefsAsBuilt) ? IDC_CONVSET_REFS_ASBUILT : IDC_CONVSET_REFS_LATEST);
+            CheckDlgButton(IDC_CONVSET_REFS_USER,
+                           (references & SourceRefsUserMayChange) ? BST_CHECKED : BST_UNCHECKED);
         } else {
             CheckDlgButton(IDC_CONVSET_REFS_USER, BST_CHECKED);
         }
@@ -531,7 +541,8 @@ HRESULT CConversionSettingsPageDlg::SaveSettings(IUnknown* task) {
         if (FAILED(optionsResult)) return optionsResult;
 
         SetTaskValue(task, taskvalue::kFileFormat, _variant_t(format, VT_I4));
-        long references = IsDlgButtonChecked(IDC_CONVSET_REFS_ASBUILT) == BST_CHECKED ? SourceRefsAsBuilt : SourceRefsLatest;
+        long references = IsDlgButtonChecked(IDC_CONVSET_REFS_ASBUILT) == BST_CHECKED ? SourceRefsAsBuilt
+                                                                                      : SourceRefsLatest;
         if (IsDlgButtonChecked(IDC_CONVSET_REFS_USER) == BST_CHECKED) references += SourceRefsUserMayChange;
         SetTaskValue(task, taskvalue::kSourceRefs, _variant_t(references, VT_I4));
         if (launchMode_) SaveLaunchValues(task);
@@ -582,19 +593,25 @@ void CConversionSettingsPageDlg::OnOutputTabChanging(NMHDR*, LRESULT* result) {
     *result = FALSE;
 }
 
-void CConversionSettingsPageDlg::OnOutputTabChanged(NMHDR*, LRESULT*) { ShowTabPage(outputTabs_, kConfsTab, kSheetsTab); }
+void CConversionSettingsPageDlg::OnOutputTabChanged(NMHDR*, LRESULT*) {
+    ShowTabPage(outputTabs_, kConfsTab, kSheetsTab);
+}
 
-void CConversionSettingsPageDlg::On3DPdfTabChanging(NMHDR*, LRESULT* result) { *result = CheckViewsBeforeLeaving(); }
+void CConversionSettingsPageDlg::On3DPdfTabChanging(NMHDR*, LRESULT* result) {
+    *result = CheckViewsBeforeLeaving();
+}
 
-void CConversionSettingsPageDlg::On3DPdfTabChanged(NMHDR*, LRESULT*) { ShowTabPage(pdfTabs_, kAsmTab, kPartTab); }
+void CConversionSettingsPageDlg::On3DPdfTabChanged(NMHDR*, LRESULT*) {
+    ShowTabPage(pdfTabs_, kAsmTab, kPartTab);
+}
 
 LRESULT CConversionSettingsPageDlg::CheckViewsBeforeLeaving() {
     CAsmPartTemplateDlg* page = PdfPage(CurrentTab(pdfTabs_));
     if (!page) return 0;
     if (page->NoViewsSelected() &&
-        ::MessageBoxW(m_hWnd,
-                      TaskText(186, L"Are you sure you don't want to specify view(s) to publish at this time?"),
-                      SetupMessageCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        ::MessageBoxW(
+            m_hWnd, TaskText(186, L"Are you sure you don't want to specify view(s) to publish at this time?"),
+            SetupMessageCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 1;
     if (page->m_hWnd) page->ShowWindow(SW_HIDE);
     return 0;

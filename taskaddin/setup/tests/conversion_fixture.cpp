@@ -22,7 +22,8 @@ int g_formatChanges = 0;
 
 HWND ChildDialog(HWND page, UINT templateId) {
     for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        const auto id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(GetPropW(child, CDialog::kDialogTemplateProperty)));
+        const auto id =
+            static_cast<UINT>(reinterpret_cast<UINT_PTR>(GetPropW(child, CDialog::kDialogTemplateProperty)));
         if (id == templateId) return child;
     }
     return nullptr;
@@ -44,10 +45,13 @@ std::vector<std::wstring> TabTexts(HWND dialog, int id) {
     return texts;
 }
 
-bool HasVisibleStyle(HWND window) { return window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+bool HasVisibleStyle(HWND window) {
+    return window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
 
 bool HasTemplate(UINT templateId) {
-    return FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), MAKEINTRESOURCEW(5)) != nullptr;
+    return FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), MAKEINTRESOURCEW(5)) !=
+           nullptr;
 }
 
 void ConversionPageTest::SetUp() {

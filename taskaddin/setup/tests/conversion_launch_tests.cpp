@@ -54,7 +54,7 @@ TEST_F(LaunchPageTest, OffersOnlyWhatTheTaskLeavesToTheUser) {
         const char* what;
         std::map<std::wstring, _variant_t> values;  // over a task that leaves nothing
         bool offered;
-        int shown;  // the control that tells the choice is there (0: none)
+        int shown;                       // the control that tells the choice is there (0: none)
         std::vector<std::wstring> tabs;  // when they are shown
         bool withPrompt = true;
     };
@@ -64,14 +64,26 @@ TEST_F(LaunchPageTest, OffersOnlyWhatTheTaskLeavesToTheUser) {
         {"the output path", {{L"PromptOutput", _variant_t(true)}}, true, IDC_CONVSET_PATH, {}},
         {"the output path, by default", {}, true, IDC_CONVSET_PATH, {}, false},
         {"the references", {{L"SourceRefs", _variant_t(6L, VT_I4)}}, true, IDC_CONVSET_REFS_LATEST, {}},
-        {"the configurations", {{L"OutputConfs", _variant_t(3L, VT_I4)}}, true, IDC_CONVSET_OUTPUT_TABS,
+        {"the configurations",
+         {{L"OutputConfs", _variant_t(3L, VT_I4)}},
+         true,
+         IDC_CONVSET_OUTPUT_TABS,
          {L"Configurations"}},
-        {"the sheets", {{L"OutputSheets", _variant_t(5L, VT_I4)}}, true, IDC_CONVSET_OUTPUT_TABS, {L"Sheets"}},
-        {"both", {{L"OutputConfs", _variant_t(3L, VT_I4)}, {L"OutputSheets", _variant_t(3L, VT_I4)}}, true,
-         IDC_CONVSET_OUTPUT_TABS, {L"Configurations", L"Sheets"}},
+        {"the sheets",
+         {{L"OutputSheets", _variant_t(5L, VT_I4)}},
+         true,
+         IDC_CONVSET_OUTPUT_TABS,
+         {L"Sheets"}},
+        {"both",
+         {{L"OutputConfs", _variant_t(3L, VT_I4)}, {L"OutputSheets", _variant_t(3L, VT_I4)}},
+         true,
+         IDC_CONVSET_OUTPUT_TABS,
+         {L"Configurations", L"Sheets"}},
         {"only the multi-configuration file choice",
-         {{L"FileFormat", _variant_t(10L, VT_I4)}, {L"FileConfs", _variant_t(5L, VT_I4)}}, false,
-         IDC_CONVSET_OUTPUT_TABS, {L"Configurations"}},
+         {{L"FileFormat", _variant_t(10L, VT_I4)}, {L"FileConfs", _variant_t(5L, VT_I4)}},
+         false,
+         IDC_CONVSET_OUTPUT_TABS,
+         {L"Configurations"}},
         {"a file choice the format does not have", {{L"FileConfs", _variant_t(5L, VT_I4)}}, false, 0, {}},
     };
     for (const Case& c : cases) {
@@ -81,7 +93,8 @@ TEST_F(LaunchPageTest, OffersOnlyWhatTheTaskLeavesToTheUser) {
         for (const auto& [name, value] : c.values) SeedLaunch(name.c_str(), value);
         Open(true, 8);
         EXPECT_EQ(c.offered, Page().HasUserChoices());
-        for (int id : {IDC_CONVSET_FORMAT, IDC_CONVSET_PATH, IDC_CONVSET_REFS_LATEST, IDC_CONVSET_OUTPUT_TABS})
+        for (int id :
+             {IDC_CONVSET_FORMAT, IDC_CONVSET_PATH, IDC_CONVSET_REFS_LATEST, IDC_CONVSET_OUTPUT_TABS})
             EXPECT_EQ(id == c.shown, mfctest::IsShown(PageWindow(), id)) << "control " << id;
         EXPECT_FALSE(mfctest::IsShown(PageWindow(), IDC_CONVSET_REFS_USER));
         if (c.shown == IDC_CONVSET_OUTPUT_TABS) {

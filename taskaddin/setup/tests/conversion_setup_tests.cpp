@@ -33,7 +33,8 @@ TEST_F(ConversionPageTest, ANewTaskShowsTheDefaultsAndSavesThem) {
     EXPECT_EQ(L"VRML (*.wrl)", formats[23]);
     EXPECT_EQ(0, mfctest::ComboSelection(PageWindow(), IDC_CONVSET_FORMAT));
     EXPECT_FALSE(mfctest::IsEnabled(PageWindow(), IDC_CONVSET_OPTIONS));
-    EXPECT_EQ((std::vector<std::wstring>{L"Configurations", L"Sheets"}), TabTexts(PageWindow(), IDC_CONVSET_OUTPUT_TABS));
+    EXPECT_EQ((std::vector<std::wstring>{L"Configurations", L"Sheets"}),
+              TabTexts(PageWindow(), IDC_CONVSET_OUTPUT_TABS));
     EXPECT_TRUE(mfctest::IsChecked(PageWindow(), IDC_CONVSET_REFS_LATEST));
     EXPECT_TRUE(mfctest::IsChecked(PageWindow(), IDC_CONVSET_REFS_USER));
     EXPECT_FALSE(mfctest::IsShown(PageWindow(), IDC_CONVSET_PATH));  // set on the output file details page
@@ -62,7 +63,8 @@ TEST_F(ConversionPageTest, SourceRefsShowAndSaveBack) {
         bool asBuilt;
         bool userMayChange;
     };
-    for (const Case& c : {Case{5, true, true}, Case{1, true, false}, Case{2, false, false}, Case{6, false, true}}) {
+    for (const Case& c :
+         {Case{5, true, true}, Case{1, true, false}, Case{2, false, false}, Case{6, false, true}}) {
         SCOPED_TRACE(c.stored);
         Seed(L"SourceRefs", _variant_t(c.stored, VT_I4));
         Open(false);
@@ -84,7 +86,7 @@ TEST_F(ConversionPageTest, TheStoredFormatSelectsItsItem) {
         {_variant_t(18L, VT_I4), 18},
         {_variant_t(L"STEP (*.step)"), 18},
         {_variant_t(static_cast<short>(18)), 18},  // another type counts as the number
-        {_variant_t(L"18"), 0},                     // a text is a display name
+        {_variant_t(L"18"), 0},                    // a text is a display name
         {_variant_t(L"Nothing (*.xyz)"), 0},
         {_variant_t(99L, VT_I4), 0},
     };
@@ -104,7 +106,8 @@ TEST_F(ConversionPageTest, TheOptionsButtonFollowsTheFormat) {
         SCOPED_TRACE(format);
         ChooseFormat(format);
         EXPECT_EQ(format, Page().SelectedFormat());
-        EXPECT_EQ(CAdvancedConvOpDlg::HasOptions(format), mfctest::IsEnabled(PageWindow(), IDC_CONVSET_OPTIONS));
+        EXPECT_EQ(CAdvancedConvOpDlg::HasOptions(format),
+                  mfctest::IsEnabled(PageWindow(), IDC_CONVSET_OPTIONS));
         // The 3D PDF format puts the Assembly/Part tabs in the place of the Configurations/Sheets tabs.
         EXPECT_EQ(format != 1, mfctest::IsShown(PageWindow(), IDC_CONVSET_OUTPUT_TABS));
         EXPECT_EQ(format == 1, mfctest::IsShown(PageWindow(), IDC_CONVSET_3DPDF_TABS));
@@ -130,7 +133,8 @@ TEST_F(ConversionPageTest, AFailedWriteStopsTheSave) {
     ASSERT_EQ(S_OK, Page().SaveSettings(Task()));
     const auto writes = Log().CallsTo(L"IVdxTaskProperties::SetValue");
     int fileFormatWrite = 0;
-    while (fileFormatWrite < static_cast<int>(writes.size()) && writes[fileFormatWrite].args.rfind(L"FileFormat", 0) != 0)
+    while (fileFormatWrite < static_cast<int>(writes.size()) &&
+           writes[fileFormatWrite].args.rfind(L"FileFormat", 0) != 0)
         ++fileFormatWrite;
     ASSERT_LT(fileFormatWrite, static_cast<int>(writes.size()));
 
@@ -221,8 +225,8 @@ TEST_F(ConversionPageTest, TheMultiFileGroupFollowsTheFormat) {
         long format;
         bool confFiles, sheetFiles, paperSpace;
     };
-    const Case cases[] = {{0, true, true, false},  {5, false, true, false},  {8, false, true, true},
-                          {9, false, true, true},  {10, true, true, false},  {23, true, true, false},
+    const Case cases[] = {{0, true, true, false},    {5, false, true, false}, {8, false, true, true},
+                          {9, false, true, true},    {10, true, true, false}, {23, true, true, false},
                           {18, false, false, false}, {1, false, false, false}};
     Open(false);
     for (const Case& c : cases) {
