@@ -49,18 +49,11 @@ bool HasVisibleStyle(HWND window) {
     return window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-bool HasTemplate(UINT templateId) {
-    return FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), MAKEINTRESOURCEW(5)) !=
-           nullptr;
-}
 
 void ConversionPageTest::SetUp() {
     SetupPageTest::SetUp();
     launchClient_ = std::make_unique<standin::StandIn>(VaultRoot());
     NewLaunchTask();
-    // The host stands for the client's modeless setup dialog: a message box that goes hands the
-    // activation back to it, and the modal scripts must not take it for a modal of their own.
-    SetPropW(HostWindow(), CDialog::kDialogTemplateProperty, reinterpret_cast<HANDLE>(1));
     g_formatChanges = 0;
     ASSERT_TRUE(SetWindowSubclass(HostWindow(), &CountFormatChanges, kCounterId,
                                   reinterpret_cast<DWORD_PTR>(&g_formatChanges)));
@@ -69,7 +62,6 @@ void ConversionPageTest::SetUp() {
 void ConversionPageTest::TearDown() {
     page_.reset();
     RemoveWindowSubclass(HostWindow(), &CountFormatChanges, kCounterId);
-    RemovePropW(HostWindow(), CDialog::kDialogTemplateProperty);
     SetupPageTest::TearDown();
 }
 

@@ -23,8 +23,6 @@ HWND ChildDialog(HWND page, UINT templateId);
 std::vector<std::wstring> TabTexts(HWND dialog, int id);
 // The window's own visible style.
 bool HasVisibleStyle(HWND window);
-// Whether the template is in the program (the 3D PDF sub-pages come with their own).
-bool HasTemplate(UINT templateId);
 
 class ConversionPageTest : public setuptest::SetupPageTest {
   protected:

@@ -186,11 +186,6 @@ TEST_F(LaunchPageTest, ALongOutputPathLoadsAndSavesWhole) {
 
 // The used variables are those of the patterns as saved, each once, in the vault's order.
 TEST_F(LaunchPageTest, TheUsedVariablesFollowThePatternsOfEachSave) {
-    {
-        std::vector<CString> used;
-        if (CollectUsedVariables({CString(L"A")}, {CString(L"%A%")}, used).IsEmpty())
-            GTEST_SKIP() << "no path pattern helpers in this build";
-    }
     for (const wchar_t* name : {L"Project", L"Material", L"Number", L"Unused"}) Model().AddVariable(name);
     SeedFixedTask(18);
     SeedLaunch(L"PromptOutput", _variant_t(true));
@@ -207,14 +202,7 @@ TEST_F(LaunchPageTest, TheUsedVariablesFollowThePatternsOfEachSave) {
 
 // ---- The 3D PDF tabs at launch
 
-class PdfLaunchTest : public LaunchPageTest {
-  protected:
-    void SetUp() override {
-        LaunchPageTest::SetUp();
-        if (!HasTemplate(IDD_ASM_TEMPLATE) || !HasTemplate(IDD_PART_TEMPLATE))
-            GTEST_SKIP() << "no 3D PDF sub-pages in this build";
-    }
-};
+class PdfLaunchTest : public LaunchPageTest {};
 
 // With only parts selected, the Part tab alone shows the part page and its edits go to the part values.
 TEST_F(PdfLaunchTest, OnlyPartsShowThePartPageUnderPart) {

@@ -149,10 +149,6 @@ TEST_F(ConversionPageTest, AFailedWriteStopsTheSave) {
 // A failed option write fails the save before the page's own values, so that the setup stays
 // open on this page; every format's options are still written.
 TEST_F(ConversionPageTest, AFailedOptionWriteFailsTheSave) {
-    {
-        CAdvancedConvOpDlg probe(Task(), 5, CString(), Vault(), nullptr, false);
-        if (!probe.CreateOptionsDialog()) GTEST_SKIP() << "no option dialogs in this build";
-    }
     Open(false);
     Log().Fail(L"IVdxTaskProperties::SetValue", E_ACCESSDENIED, 1);
     mfctest::ModalScript script;
