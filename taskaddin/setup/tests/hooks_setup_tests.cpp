@@ -270,5 +270,38 @@ TEST_F(SetupHooksTest, PagesAreDestroyedInTheirOrderBySetupAndByTheLastRelease) 
     EXPECT_EQ(kDestructionOrder, log);
 }
 
+
+// An option that the conversion settings page cannot write keeps the setup open on that page: the
+// page's own values and the later pages are not saved; the menu command still is.
+class UnwrittenOptionTest : public SetupHooksTest {
+  protected:
+    void PressOkOnANewConversionTask(bool refusedAngle) {
+        Seed(L"__type", _variant_t(long(TaskTypeConversion), VT_I4));
+        if (refusedAngle) Seed(L"StlCustomAngle", _variant_t(0.1));
+        ASSERT_EQ(S_OK, OpenSetup());
+        Log().Clear();
+        // The menu command's display flag is written first, then the options.
+        if (!refusedAngle) Log().Fail(L"IVdxTaskProperties::SetValue", E_ACCESSDENIED, 2);
+        mfctest::ModalScript script;
+        script.ExpectMessageBox(IDOK, {}, refusedAngle ? kAngleRefused : L"Access denied.");
+        EXPECT_EQ(S_OK, Press(L"OK"));
+        Log().ClearFaults();
+        EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+        EXPECT_EQ(-1, lastCancel_);
+        EXPECT_EQ(L"Conversion Settings", lastText_);
+        EXPECT_FALSE(Value(L"FileFormat").has_value()) << "the page's own values were written";
+        EXPECT_FALSE(Value(L"OutputPath").has_value()) << "the output file details page was saved";
+        EXPECT_EQ(1u, Calls(L"IVdxTaskProperties::SetMenuCmds"));
+    }
+
+    static constexpr const wchar_t* kAngleRefused =
+        L"Please enter angle tolerance value greater than or equal to 0.49999943 and less than or equal to "
+        L"30.0000057";
+};
+
+TEST_F(UnwrittenOptionTest, ARefusedStlAngle) { PressOkOnANewConversionTask(true); }
+
+TEST_F(UnwrittenOptionTest, AHostWriteFailure) { PressOkOnANewConversionTask(false); }
+
 }  // namespace
 }  // namespace setuptest
