@@ -383,6 +383,8 @@ void CConversionSettingsPageDlg::ShowOutputTabs(long format) {
     const bool anyChoice = confsPage_.IsOutputUserChangeable() || confsPage_.IsFileUserChangeable() ||
                            sheetsPage_.IsOutputUserChangeable() || sheetsPage_.IsFileUserChangeable();
     if (launchMode_ && !anyChoice) {
+        // No tab leaves a choice: the control shows none, so that the load folds the group.
+        outputTabs_.DeleteAllItems();
         HideTabGroup(kOutputTabGroup);
     } else {
         ShowTabGroup(kOutputTabGroup);

@@ -103,6 +103,26 @@ TEST_F(LaunchPageTest, OffersOnlyWhatTheTaskLeavesToTheUser) {
     }
 }
 
+// A page offered for its output path alone gives the tabs no room: it is shorter, by the tab
+// control, than the same page that also offers the Configurations tab.
+TEST_F(LaunchPageTest, NoTabLeftFoldsTheTabGroup) {
+    const auto height = [](HWND window) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        return rect.bottom - rect.top;
+    };
+    SeedFixedTask(18);
+    SeedLaunch(L"PromptOutput", _variant_t(true));
+    Open(true, 8);
+    const int withoutTabs = height(PageWindow());
+    NewLaunchTask();
+    SeedFixedTask(18);
+    SeedLaunch(L"PromptOutput", _variant_t(true));
+    SeedLaunch(L"OutputConfs", _variant_t(3L, VT_I4));
+    Open(true, 8);
+    EXPECT_EQ(height(GetDlgItem(PageWindow(), IDC_CONVSET_OUTPUT_TABS)), height(PageWindow()) - withoutTabs);
+}
+
 TEST_F(LaunchPageTest, AStoredFormatIsKeptAndThePromptSelectsTheFirst) {
     SeedFixedTask(0);
     Open(true);
