@@ -177,6 +177,17 @@ CScriptPageDlg::CScriptPageDlg(bool pageForm, long taskType, CWnd* parent)
 }
 
 HRESULT CScriptPageDlg::LoadSettings(IUnknown* task) {
+    loadResult_ = E_UNEXPECTED;  // until the values are read
+    try {
+        loadResult_ = ReadValues(task);
+    } catch (const _com_error& error) {
+        loadResult_ = error.Error();
+        throw;
+    }
+    return loadResult_;
+}
+
+HRESULT CScriptPageDlg::ReadValues(IUnknown* task) {
     const ComPtr<IVdxTaskProperties> properties = TaskPropertiesOf(task);
     _variant_t script;
     HRESULT hr = ReadValue(properties, taskvalue::kScript, script);
@@ -195,6 +206,7 @@ HRESULT CScriptPageDlg::LoadSettings(IUnknown* task) {
 
 HRESULT CScriptPageDlg::SaveSettings(IUnknown* task) {
     const ComPtr<IVdxTaskProperties> properties = TaskPropertiesOf(task);
+    if (FAILED(loadResult_)) return loadResult_;
     if (pageForm_ && m_hWnd) CollectValues();
     const HRESULT hr =
         WriteValue(properties, taskvalue::kScript, _variant_t(static_cast<const wchar_t*>(script_)));

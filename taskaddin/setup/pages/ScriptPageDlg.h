@@ -20,7 +20,7 @@ class CScriptPageDlg : public CSetupPage {
 
     // Reads the three values (works before the window exists); S_OK, or the failing read's HRESULT.
     HRESULT LoadSettings(IUnknown* task);
-    // Writes them; the result of the __script write.
+    // Writes them; the result of the __script write, or the failure of the load (nothing written).
     HRESULT SaveSettings(IUnknown* task);
 
   protected:
@@ -35,6 +35,7 @@ class CScriptPageDlg : public CSetupPage {
     DWORD taskType_;
 
   private:
+    HRESULT ReadValues(IUnknown* task);
     void AnchorControls();
     void ShowLoadedScript();
     void FillTaskTypes();
@@ -52,6 +53,8 @@ class CScriptPageDlg : public CSetupPage {
     void OnTypeChanged();
     void OnSize(UINT type, int cx, int cy);
 
+    // A failed load leaves the page without the stored values: its save must not write them over.
+    HRESULT loadResult_ = S_OK;
     CRichEditCtrl scriptEdit_;
     CComboBox versionList_;
     CComboBox typeList_;

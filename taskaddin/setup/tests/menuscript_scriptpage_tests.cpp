@@ -269,6 +269,22 @@ TEST_F(ScriptPageTest, AFailedScriptWriteEndsTheSave) {
     EXPECT_EQ(1u, Log().CallsTo(L"IVdxTaskProperties::SetValue").size());
 }
 
+// A page that could not read the stored values shows a template in their place: its save, which
+// hook 41 makes for every page it has, must not store that template over the stored script.
+TEST_F(ScriptPageTest, APageWhoseLoadFailedSavesNothing) {
+    Seed(L"__script", _variant_t(L"stored macro"));
+    Seed(L"__type", _variant_t(static_cast<long>(TaskTypeScript), VT_I4));
+    CScriptPageDlg page(true, TaskTypeScript);
+    Log().Fail(L"IVdxTaskProperties::GetValue", E_ACCESSDENIED, 1);
+    EXPECT_EQ(E_ACCESSDENIED, page.LoadSettings(Task()));
+    Log().ClearFaults();
+    ASSERT_TRUE(page.Create(IDD_SCRIPT_PAGE, Host()));
+    Log().Clear();
+    EXPECT_EQ(E_ACCESSDENIED, page.SaveSettings(Task()));
+    EXPECT_TRUE(Log().CallsTo(L"IVdxTaskProperties::SetValue").empty());
+    EXPECT_EQ(L"stored macro", StoredText(Value(L"__script")));
+}
+
 TEST_F(ScriptPageTest, TheDialogOffersResetOnlyForAChangedScript) {
     std::wstring inOtherCase = Template(IDR_SCRIPT_PRINT);
     const std::size_t letter = inOtherCase.find_first_of(L"abcdefghijklmnopqrstuvwxyz");
