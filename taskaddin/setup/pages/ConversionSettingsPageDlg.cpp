@@ -10,6 +10,7 @@
 #include "AdvancedConvOpDlg.h"
 #include "ConversionIds.h"
 #include "DataExchange.h"
+#include "ErrorMessages.h"
 #include "IconLibrary.h"
 #include "PathPatterns.h"
 #include "SetupResources.h"
@@ -436,6 +437,11 @@ void CConversionSettingsPageDlg::ShowTabPage(CTabCtrl& tabs, TabPage first, TabP
 // ---- Loading
 
 HRESULT CConversionSettingsPageDlg::LoadSettings(IUnknown* task, DWORD documentKinds) {
+    loadResult_ = ReadValues(task, documentKinds);
+    return loadResult_;
+}
+
+HRESULT CConversionSettingsPageDlg::ReadValues(IUnknown* task, DWORD documentKinds) {
     try {
         documentKinds_ = documentKinds;
         sheetsTab_ = 0;
@@ -530,6 +536,11 @@ bool CConversionSettingsPageDlg::HasUserChoices() const {
 // ---- Saving
 
 HRESULT CConversionSettingsPageDlg::SaveSettings(IUnknown* task) {
+    // A page that could not read the stored values never writes what it shows over them.
+    if (FAILED(loadResult_)) {
+        ::MessageBoxW(m_hWnd, GetVaultErrorText(loadResult_), SetupMessageCaption(), MB_OK | MB_ICONERROR);
+        return loadResult_;
+    }
     try {
         const long format = SelectedFormat();
         // Every save writes the options of every option format, so that the macro finds them all.

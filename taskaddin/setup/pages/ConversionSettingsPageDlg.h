@@ -51,6 +51,8 @@ class CConversionSettingsPageDlg : public CSetupPage, public BlobCallback {
     bool launchMode_;
 
   private:
+    HRESULT ReadValues(IUnknown* task, DWORD documentKinds);
+    HRESULT loadResult_ = E_UNEXPECTED;  // of the last LoadSettings
     // The sub-page a tab item shows; also the item's image.
     enum TabPage : int { kNoTab = -1, kConfsTab = 0, kSheetsTab = 1, kAsmTab = 2, kPartTab = 3 };
 

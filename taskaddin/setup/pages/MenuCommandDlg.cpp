@@ -47,6 +47,12 @@ void CMenuCommandDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 HRESULT CMenuCommandDlg::LoadSettings(IVdxTaskProperties* task) {
+    loadResult_ = E_UNEXPECTED;  // until the values are read (a raised error leaves it so)
+    loadResult_ = ReadValues(task);
+    return loadResult_;
+}
+
+HRESULT CMenuCommandDlg::ReadValues(IVdxTaskProperties* task) {
     if (!task) return E_POINTER;
     HRESULT hr = LoadDisplay(task);
     if (FAILED(hr)) return hr;
@@ -107,6 +113,8 @@ HRESULT CMenuCommandDlg::LoadTexts(IVdxTaskProperties* task) {
 }
 
 HRESULT CMenuCommandDlg::SaveSettings(IVdxTaskProperties* task) {
+    // A page that could not read the stored values never writes its defaults over them.
+    if (FAILED(loadResult_)) return loadResult_;
     if (m_hWnd && !UpdateData(TRUE)) return 1;
     if (!task) return E_POINTER;
     const _variant_t display(display_ > 0);

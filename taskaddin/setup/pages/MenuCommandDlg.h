@@ -31,9 +31,11 @@ class CMenuCommandDlg : public CSetupPage {
     BOOL display_ = FALSE;
     CString menuText_;
     CString statusBarHelp_;
+    HRESULT loadResult_ = E_UNEXPECTED;  // of the last LoadSettings
 
   private:
     // The display flag from __menucmd_display, or the task type's default when it is absent.
+    HRESULT ReadValues(IVdxTaskProperties* task);
     HRESULT LoadDisplay(IVdxTaskProperties* task);
     // The texts of the first menu command record, or the task type's defaults without one.
     HRESULT LoadTexts(IVdxTaskProperties* task);

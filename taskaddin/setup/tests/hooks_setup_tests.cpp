@@ -303,5 +303,36 @@ TEST_F(UnwrittenOptionTest, ARefusedStlAngle) { PressOkOnANewConversionTask(true
 
 TEST_F(UnwrittenOptionTest, AHostWriteFailure) { PressOkOnANewConversionTask(false); }
 
+// A page that could not read the stored values does not write over them at OK.
+TEST_F(SetupHooksTest, AMenuCommandPageWhoseLoadFailedSavesNothing) {
+    TaskState().SetMenuCmds({standin::MenuCmd{TaskTypeScript, L"Stored text", 0x4001, L"Stored help"}});
+    Log().Fail(L"IVdxTaskProperties::GetMenuCmds", E_ACCESSDENIED);
+    ASSERT_EQ(S_OK, OpenSetup());
+    Log().ClearFaults();
+    Log().Clear();
+    EXPECT_EQ(E_ACCESSDENIED, Press(L"OK"));
+    EXPECT_EQ(0u, Calls(L"IVdxTaskProperties::SetValue"));
+    EXPECT_EQ(0u, Calls(L"IVdxTaskProperties::SetMenuCmds"));
+    ASSERT_EQ(1u, TaskState().MenuCmds().size());
+    EXPECT_EQ(L"Stored text", TaskState().MenuCmds()[0].menuText);
+}
+
+TEST_F(SetupHooksTest, AConversionSettingsPageWhoseLoadFailedKeepsTheSetupOnItAndSavesNothingOfIt) {
+    Seed(L"__type", _variant_t(long(TaskTypeConversion), VT_I4));
+    Seed(L"FileFormat", _variant_t(long(OutputFormatStep), VT_I4));
+    Seed(L"SourceRefs", _variant_t(L"not a number"));  // cannot be read as the references' bits
+    ASSERT_EQ(S_OK, OpenSetup());
+    Log().Clear();
+    mfctest::ModalScript script;
+    script.ExpectMessageBox(IDOK, L"FERNHOLD QDV Administration");
+    EXPECT_EQ(S_OK, Press(L"OK"));
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    EXPECT_EQ(-1, lastCancel_);
+    EXPECT_EQ(L"Conversion Settings", lastText_);
+    EXPECT_EQ(OutputFormatStep, Value(L"FileFormat")->lVal);
+    EXPECT_EQ(VT_BSTR, Value(L"SourceRefs")->vt);
+    EXPECT_FALSE(Value(L"StepVersion").has_value()) << "options were written";
+}
+
 }  // namespace
 }  // namespace setuptest
