@@ -12,6 +12,7 @@
 #include "Archive.h"
 #include "DataExchange.h"
 #include "DialogResources.h"
+#include "EditActionDlg.h"
 #include "File.h"
 #include "FileDialog.h"
 #include "Texts.h"
@@ -175,10 +176,9 @@ void CAdministrateActionsDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
     *result = 0;
 }
 
-bool CAdministrateActionsDlg::EditAction(Action&) {
-    // The action editor comes with the editors; until then nothing is edited.
-    ShowMessage(m_hWnd, DispatchText(owntext::kEditorMissing), kDispatchCaption, MB_OK | MB_ICONINFORMATION);
-    return false;
+bool CAdministrateActionsDlg::EditAction(Action& action) {
+    CEditActionDlg editor(action, vault_, this);
+    return editor.DoModal() == IDOK;
 }
 
 void CAdministrateActionsDlg::OnAdd() {

@@ -24,6 +24,35 @@
 #define IDC_INSTALLED_LABEL 208
 #define IDC_REMOVE_ACTION 220
 
+// Edit action. Add..., Edit... and Remove share their ids with the administration's buttons.
+#define IDD_EDIT_ACTION 202
+#define IDC_EDIT_COMMAND 202
+#define IDC_ADD_COMMAND 207
+#define IDC_ACTIVATION_GROUP 210
+#define IDC_MENU_COMMAND 211
+#define IDC_DURING_STATE_CHANGE 212
+#define IDC_DURING_CHECK_OUT 213
+#define IDC_MENU_TEXT 214
+#define IDC_STATE_CONDITIONS 215
+#define IDC_CHECK_OUT_CONDITIONS 216
+#define IDC_COMMAND_LIST 217
+#define IDC_COMMANDS_LABEL 218
+#define IDC_DURING_ADD 219
+#define IDC_REMOVE_COMMAND 220
+#define IDC_MOVE_UP 221
+#define IDC_MOVE_DOWN 222
+#define IDC_VARIABLES 223
+#define IDC_ADD_CONDITIONS 224
+#define IDC_ACTION_NAME 233
+#define IDC_ACTION_NAME_LABEL 329
+#define IDC_DESCRIPTION_LABEL 330
+#define IDC_DESCRIPTION 331
+
+// Select command.
+#define IDD_SELECT_COMMAND 203
+#define IDC_COMMAND_TYPE 232
+#define IDC_SELECT_COMMAND_PROMPT 376
+
 // State change conditions.
 #define IDC_STATE 315
 #define IDC_STATE_LABEL 317

@@ -35,7 +35,6 @@ inline constexpr OwnText kStoredListDamaged{
     188,
     L"The actions stored in this vault are damaged and could not be read completely. The stored list "
     L"cannot be saved over: changes made here will not be saved to the vault."};
-inline constexpr OwnText kEditorMissing{189, L"The action editor is not available yet."};
 inline constexpr OwnText kClipboardUnreadable{
     190, L"The actions in the clipboard cannot be read. Nothing was pasted."};
 inline constexpr OwnText kOperationFailed{191, L"The operation could not be completed."};

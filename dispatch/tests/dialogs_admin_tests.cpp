@@ -1,6 +1,6 @@
 // The administration dialog driven as a user drives it: the rows and buttons it opens with, the
-// editor that is missing yet, removal kept until OK, Cancel putting the list back, copy and paste
-// through the clipboard, and action files written and read through the file dialogs.
+// action editor that Add and Edit open, removal kept until OK, Cancel putting the list back, copy
+// and paste through the clipboard, and action files written and read through the file dialogs.
 #include <ModalScript.h>
 #include <UserActions.h>
 
@@ -25,7 +25,6 @@ using mfctest::ModalScript;
 constexpr int kFileNameBox = 1148;
 constexpr int kFileTypeList = 1136;
 constexpr char kThreeActions[] = "101:Deploy 102:Archive 103:Publish";
-constexpr wchar_t kEditorMissing[] = L"The action editor is not available yet.";
 
 // Selects the rows as a user does, clicking the first and extending to the others.
 void SelectRows(HWND dialog, const std::vector<int>& rows) {
@@ -116,36 +115,78 @@ TEST_F(AdminDialogTest, PasteIsOfferedExactlyWhenTheClipboardHoldsActions) {
     }
 }
 
-TEST_F(AdminDialogTest, AddAndEditReportTheMissingEditorAndChangeNothing) {
+// Add opens the action editor on a new action with the next id: OK lists it after the first
+// selected row (or at the end), Cancel drops it and the id stays used.
+TEST_F(AdminDialogTest, AddListsTheEditedActionOnOkAndDropsItOnCancel) {
     struct Case {
         const char* what;
-        std::function<void(HWND)> act;
+        std::vector<int> selected;
+        int editorButton;
+        std::vector<std::wstring> rows;
+        const char* list;
     } cases[] = {
-        {"Add", [](HWND dialog) { Click(dialog, IDC_ADD_ACTION); }},
-        {"Add after a selected row",
-         [](HWND dialog) {
-             SelectRows(dialog, {1});
-             Click(dialog, IDC_ADD_ACTION);
-         }},
-        {"Edit",
-         [](HWND dialog) {
-             SelectRows(dialog, {1});
-             Click(dialog, IDC_EDIT_ACTION);
-         }},
-        {"double click", [](HWND dialog) { mfctest::DoubleClickListViewItem(dialog, IDC_ACTION_LIST, 2); }},
+        {"OK", {}, IDOK, {L"Deploy", L"Archive", L"Publish", L"Review"},
+         "101:Deploy 102:Archive 103:Publish 104:Review*"},
+        {"OK after a selected row", {0}, IDOK, {L"Deploy", L"Review", L"Archive", L"Publish"},
+         "101:Deploy 104:Review* 102:Archive 103:Publish"},
+        {"Cancel", {1}, IDCANCEL, {L"Deploy", L"Archive", L"Publish"}, kThreeActions},
     };
     for (const Case& c : cases) {
+        ResetActions();
         std::vector<std::wstring> rows;
         ModalScript script;
         script.ExpectDialog(IDD_ADMINISTRATE_ACTIONS, [&](HWND dialog) {
-            c.act(dialog);
+            SelectRows(dialog, c.selected);
+            Click(dialog, IDC_ADD_ACTION);
             rows = RowNames(dialog, IDC_ACTION_LIST);
         });
-        script.ExpectMessageBox(IDOK, L"Dispatch", kEditorMissing);
+        script.ExpectDialog(
+            IDD_EDIT_ACTION,
+            [](HWND editor) {
+                mfctest::SetText(editor, IDC_ACTION_NAME, L"Review");
+                mfctest::SetCheck(editor, IDC_DURING_ADD, true);
+            },
+            c.editorButton);
         EXPECT_EQ(IDOK, RunDialog()) << c.what;
-        EXPECT_TRUE(script.Verify()) << c.what;
-        EXPECT_EQ((std::vector<std::wstring>{L"Deploy", L"Archive", L"Publish"}), rows) << c.what;
-        EXPECT_EQ(kThreeActions, Describe(actions_)) << c.what;
+        EXPECT_TRUE(script.Verify()) << c.what << "\n" << Narrow(script.Summary());
+        EXPECT_EQ(c.rows, rows) << c.what;
+        EXPECT_EQ(c.list, Describe(actions_)) << c.what;
+        EXPECT_EQ(104, nextId_) << c.what;
+    }
+}
+
+// Edit opens the editor on the row's action: OK marks it modified and the row shows the new
+// name; Cancel leaves the action as it was.
+TEST_F(AdminDialogTest, EditMarksTheActionModifiedOnOkOnly) {
+    struct Case {
+        int editorButton;
+        std::vector<std::wstring> rows;
+        const char* list;
+    } cases[] = {
+        {IDOK, {L"Deploy", L"Renamed", L"Publish"}, "101:Deploy 102:Renamed* 103:Publish"},
+        {IDCANCEL, {L"Deploy", L"Archive", L"Publish"}, kThreeActions},
+    };
+    for (const Case& c : cases) {
+        ResetActions();
+        std::vector<std::wstring> rows, descriptions;
+        std::wstring nameInEditor;
+        ModalScript script;
+        script.ExpectDialog(IDD_ADMINISTRATE_ACTIONS, [&](HWND dialog) {
+            mfctest::DoubleClickListViewItem(dialog, IDC_ACTION_LIST, 1);
+            rows = RowNames(dialog, IDC_ACTION_LIST);
+        });
+        script.ExpectDialog(
+            IDD_EDIT_ACTION,
+            [&](HWND editor) {
+                nameInEditor = mfctest::GetText(editor, IDC_ACTION_NAME);
+                mfctest::SetText(editor, IDC_ACTION_NAME, L"Renamed");
+            },
+            c.editorButton);
+        EXPECT_EQ(IDOK, RunDialog()) << c.editorButton;
+        EXPECT_TRUE(script.Verify()) << c.editorButton << "\n" << Narrow(script.Summary());
+        EXPECT_EQ(L"Archive", nameInEditor);
+        EXPECT_EQ(c.rows, rows) << c.editorButton;
+        EXPECT_EQ(c.list, Describe(actions_)) << c.editorButton;
     }
 }
 

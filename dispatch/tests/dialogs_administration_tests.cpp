@@ -221,14 +221,6 @@ TEST_F(AdministrationTest, OwnMessagesComeFromTheStringFile) {
              script.ExpectMessageBox(IDOK, L"Dispatch", changed(owntext::kStoredListNotSaved));
          },
          administer},
-        {"Add without the action editor",
-         {},
-         [&](ModalScript& script) {
-             script.ExpectDialog(
-                 IDD_ADMINISTRATE_ACTIONS, [](HWND dialog) { Click(dialog, IDC_ADD_ACTION); }, IDCANCEL);
-             script.ExpectMessageBox(IDOK, L"Dispatch", changed(owntext::kEditorMissing));
-         },
-         administer},
         {"a paste that cannot be read", copyAnAction,
          [&](ModalScript& script) {
              script.ExpectDialog(
@@ -258,7 +250,7 @@ TEST_F(AdministrationTest, OwnMessagesComeFromTheStringFile) {
     ChangedStringFile strings(L"Omvar");
     for (const OwnText& text :
          {owntext::kNotAdministrator, owntext::kStoredListDamaged, owntext::kStoredListNotSaved,
-          owntext::kEditorMissing, owntext::kClipboardUnreadable, owntext::kOperationFailed})
+          owntext::kClipboardUnreadable, owntext::kOperationFailed})
         ASSERT_TRUE(strings.Change(L"TS", text.id, changed(text)))
             << "cannot change " << Narrow(strings.Path());
     for (const Case& c : cases) {

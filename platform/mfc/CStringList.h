@@ -80,6 +80,32 @@ class CStringList {
         while (head_) delete UnlinkHead();
     }
 
+    // The position of the first element equal to text after `after` (null: from the head), or
+    // null when there is none.
+    POSITION Find(const wchar_t* text, POSITION after = nullptr) const {
+        for (Node* node = after ? ToNode(after)->next : head_; node; node = node->next) {
+            if (node->text == text) return ToPosition(node);
+        }
+        return nullptr;
+    }
+
+    // Removes the element at a position of this list.
+    void RemoveAt(POSITION position) {
+        Node* node = ToNode(position);
+        if (node == head_) {
+            delete UnlinkHead();
+            return;
+        }
+        node->previous->next = node->next;
+        if (node->next) {
+            node->next->previous = node->previous;
+        } else {
+            tail_ = node->previous;
+        }
+        --count_;
+        delete node;
+    }
+
     // Removes the head of a list that is not empty and returns its text.
     CString RemoveHead() {
         std::unique_ptr<Node> node(UnlinkHead());
