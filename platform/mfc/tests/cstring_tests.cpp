@@ -127,4 +127,39 @@ TEST(CStringList, WalksBothWaysAndRemovesTheHead) {
     EXPECT_EQ(0, list.GetCount());
 }
 
+// Removing the first equal entry keeps the links of both walks at the head, inside and the tail.
+TEST(CStringList, FindsTheFirstEqualEntryAndRemovesItAnywhere) {
+    struct Case {
+        const wchar_t* removed;
+        const wchar_t* forward;
+        const wchar_t* backward;
+    } cases[] = {
+        {L"a", L"bcb", L"bcb"},
+        {L"b", L"acb", L"bca"},
+        {L"c", L"abb", L"bba"},
+    };
+    for (const Case& c : cases) {
+        CStringList list;
+        for (const wchar_t* text : {L"a", L"b", L"c", L"b"}) list.AddTail(text);
+        const POSITION found = list.Find(c.removed);
+        ASSERT_NE(nullptr, found);
+        list.RemoveAt(found);
+        CString forward, backward;
+        for (POSITION position = list.GetHeadPosition(); position;) forward += list.GetNext(position);
+        for (POSITION position = list.GetTailPosition(); position;) backward += list.GetPrev(position);
+        EXPECT_STREQ(c.forward, forward);
+        EXPECT_STREQ(c.backward, backward);
+        EXPECT_EQ(3, list.GetCount());
+    }
+    CStringList list;
+    list.AddTail(L"b");
+    const POSITION last = list.AddTail(L"b");
+    EXPECT_EQ(last, list.Find(L"b", list.GetHeadPosition()));
+    EXPECT_EQ(nullptr, list.Find(L"b", last));
+    EXPECT_EQ(nullptr, list.Find(L"x"));
+    list.RemoveAt(last);
+    EXPECT_STREQ(L"b", list.GetTail());
+    EXPECT_EQ(1, list.GetCount());
+}
+
 }  // namespace
