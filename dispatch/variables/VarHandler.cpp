@@ -238,12 +238,7 @@ CString VarHandler::VariableValue(const Variable& variable, const CString& name,
     }
 }
 
-bool VarHandler::SourceValue(unsigned type, const CString& name, CString* value) {
-    struct Source {
-        unsigned type;
-        const wchar_t* name;
-        CString (VarHandler::*read)() const;
-    };
+std::span<const VarHandler::Source> VarHandler::Sources() {
     // In the order in which a token is compared with the predefined names.
     static const Source kSources[] = {
         {Variable::VarTypeTimeFileModified, L"TimeFileModified", &VarHandler::FileModificationTime},
@@ -262,7 +257,16 @@ bool VarHandler::SourceValue(unsigned type, const CString& name, CString* value)
         {Variable::VarTypeCurrentConfig, L"CurrentConfig", &VarHandler::CurrentConfig},
         {Variable::VarTypeNameOfCurrentVault, L"NameOfCurrentVault", &VarHandler::VaultName},
     };
-    for (const Source& source : kSources) {
+    return kSources;
+}
+
+bool VarHandler::IsPredefinedNameNoCase(const CString& name) {
+    return std::any_of(Sources().begin(), Sources().end(),
+                       [&name](const Source& source) { return name.CompareNoCase(source.name) == 0; });
+}
+
+bool VarHandler::SourceValue(unsigned type, const CString& name, CString* value) {
+    for (const Source& source : Sources()) {
         if (type != Variable::VarTypeNone ? source.type == type : name == source.name) {
             *value = (this->*source.read)();
             return true;

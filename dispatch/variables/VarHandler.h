@@ -17,6 +17,7 @@
 #pragma once
 #include <windows.h>
 
+#include <span>
 #include <vector>
 
 #include "ActionData.h"
@@ -48,6 +49,10 @@ class VarHandler {
     // The text, all of it the administrator's, after at most one function call of it is evaluated.
     static CString EvaluateFunction(const CString& text);
 
+    // Whether the name is one of the predefined names, letter case aside: the variables editor
+    // refuses such names although the expansion compares them exactly.
+    static bool IsPredefinedNameNoCase(const CString& name);
+
     // The first variable of the running action named exactly `name` gets `value`.
     void SetVariable(const CString& name, const CString& value);
 
@@ -65,6 +70,14 @@ class VarHandler {
     long GetCurrentFolderId() const;
 
   private:
+    struct Source {
+        unsigned type;
+        const wchar_t* name;
+        CString (VarHandler::*read)() const;
+    };
+    // The predefined names with their types, in the order in which a token is compared.
+    static std::span<const Source> Sources();
+
     // The call is found, split and named by the administrator's characters only.
     static ExpandedText EvaluateFunction(const ExpandedText& text);
     ExpandedText Expand(const CString& text, bool doubleAmpersands, int depth);
