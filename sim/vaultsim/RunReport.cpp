@@ -48,6 +48,9 @@ std::vector<long> OutputIds(const standin::VaultModel& model, const VaultSnapsho
     return outputs;
 }
 
+// The first line of the CAD application's record of a file it exported (sim/ferncad OutputFiles.h).
+constexpr wchar_t kExportRecordStart[] = L"exported: ";
+
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 ULONGLONG Ticks(const FILETIME& time) {
@@ -103,24 +106,6 @@ std::vector<std::wstring> OtherFiles(const standin::VaultModel& model, const Vau
     return others;
 }
 
-void PrintOutput(const standin::VaultModel& model, long fileId, const Scenario& scenario,
-                 const LinePrinter& print) {
-    const long version = model.LatestVersion(fileId);
-    std::vector<std::wstring> comments = model.CheckInComments(fileId);
-    std::wstring comment =
-        version >= 1 && version <= static_cast<long>(comments.size()) ? comments[version - 1] : L"";
-    print(L"  " + VaultPathOf(model, fileId) + L": version " + std::to_wstring(version) + L", " +
-          (model.IsCheckedOut(fileId) ? L"checked out" : L"checked in") + L", comment " + Quoted(comment));
-    for (const ScenarioVariable& variable : scenario.variables) {
-        std::optional<_variant_t> value = model.CardValue(fileId, 0, variable.name, L"@");
-        if (value) print(L"    " + variable.name + L" = " + ValueText(*value));
-    }
-    std::wstring references;
-    for (long referenced : model.References(fileId, 0))
-        references += (references.empty() ? L"" : L", ") + VaultPathOf(model, referenced);
-    print(L"    references: " + (references.empty() ? std::wstring(L"none") : references));
-}
-
 // Each line of `text` (ended by LF or CR LF) to `print`, after `indent`.
 void PrintLines(const std::wstring& text, const std::wstring& indent, const LinePrinter& print) {
     for (std::size_t start = 0; start < text.size();) {
@@ -131,28 +116,6 @@ void PrintLines(const std::wstring& text, const std::wstring& indent, const Line
         print(indent + line);
         start = end + 1;
     }
-}
-
-// The final status with the result files it carries, each by its vault path and version.
-void PrintStatus(const standin::VaultModel& model, const standin::TaskInstanceState& task, const LinePrinter& print) {
-    std::vector<standin::StatusCall> calls = task.StatusCalls();
-    if (calls.empty()) {
-        print(L"Task status: none set");
-        return;
-    }
-    const standin::StatusCall& last = calls.back();
-    std::wstring name = StatusName(last.status);
-    print(L"Task status: " + std::to_wstring(last.status) + (name.empty() ? L"" : L" (" + name + L")") +
-          L", " + HresultText(last.result) + L", " +
-          (last.message ? Quoted(*last.message) : std::wstring(L"no message")));
-    print(L"Result files: " + std::to_wstring(last.results.size()));
-    for (const VdxResultFile& file : last.results)
-        print(L"  " + VaultPathOf(model, file.fileId) + L": version " + std::to_wstring(file.version));
-}
-
-void PrintList(const standin::TaskInstanceState& task, const wchar_t* name, const LinePrinter& print) {
-    std::optional<_variant_t> value = task.Value(name);
-    print(name + (L": " + (value ? ValueText(*value) : std::wstring(L"(none)"))));
 }
 
 std::string ReadBytes(const std::wstring& path, bool* found) {
@@ -175,6 +138,56 @@ std::optional<std::wstring> Decoded(const std::string& bytes, UINT codePage, DWO
     std::wstring text(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(codePage, flags, bytes.data(), size, text.data(), length);
     return text;
+}
+
+void PrintOutput(const standin::VaultModel& model, long fileId, const Scenario& scenario,
+                 const LinePrinter& print) {
+    const std::optional<standin::VaultFile> file = model.File(fileId);
+    const long version = model.LatestVersion(fileId);
+    std::vector<std::wstring> comments = model.CheckInComments(fileId);
+    std::wstring comment =
+        version >= 1 && version <= static_cast<long>(comments.size()) ? comments[version - 1] : L"";
+    print(L"  " + VaultPathOf(model, fileId) + L": version " + std::to_wstring(version) + L", " +
+          (model.IsCheckedOut(fileId) ? L"checked out" : L"checked in") + L", comment " + Quoted(comment));
+    for (const ScenarioVariable& variable : scenario.variables) {
+        std::optional<_variant_t> value = model.CardValue(fileId, 0, variable.name, L"@");
+        if (value) print(L"    " + variable.name + L" = " + ValueText(*value));
+    }
+    std::wstring references;
+    for (long referenced : model.References(fileId, 0))
+        references += (references.empty() ? L"" : L", ") + VaultPathOf(model, referenced);
+    print(L"    references: " + (references.empty() ? std::wstring(L"none") : references));
+    // The CAD stand-in writes no real formats: an exported file is its record of the export.
+    if (!file) return;
+    bool found = false;
+    const std::optional<std::wstring> text =
+        Decoded(ReadBytes(file->localPath, &found), CP_UTF8, MB_ERR_INVALID_CHARS);
+    if (!text || text->rfind(kExportRecordStart, 0) != 0) return;
+    print(L"    export record:");
+    PrintLines(*text, L"      ", print);
+}
+
+// The final status with the result files it carries, each by its vault path and version.
+void PrintStatus(const standin::VaultModel& model, const standin::TaskInstanceState& task,
+                 const LinePrinter& print) {
+    std::vector<standin::StatusCall> calls = task.StatusCalls();
+    if (calls.empty()) {
+        print(L"Task status: none set");
+        return;
+    }
+    const standin::StatusCall& last = calls.back();
+    std::wstring name = StatusName(last.status);
+    print(L"Task status: " + std::to_wstring(last.status) + (name.empty() ? L"" : L" (" + name + L")") +
+          L", " + HresultText(last.result) + L", " +
+          (last.message ? Quoted(*last.message) : std::wstring(L"no message")));
+    print(L"Result files: " + std::to_wstring(last.results.size()));
+    for (const VdxResultFile& file : last.results)
+        print(L"  " + VaultPathOf(model, file.fileId) + L": version " + std::to_wstring(file.version));
+}
+
+void PrintList(const standin::TaskInstanceState& task, const wchar_t* name, const LinePrinter& print) {
+    std::optional<_variant_t> value = task.Value(name);
+    print(name + (L": " + (value ? ValueText(*value) : std::wstring(L"(none)"))));
 }
 
 // The CAD application writes its records of what it printed or saved as UTF-8 text; a file that

@@ -3,6 +3,9 @@
 //       Converted\Bracket.pdf: version 1, checked in, comment "FERNHOLD Task Add-in"
 //         Description = Bent bracket            the card values of the scenario's variables ("@")
 //         references: Parts\Bracket.fhdprt
+//         export record:                        an output that is the CAD application's record
+//           exported: C:\...\Bracket.pdf         of its export (OutputFiles.h of sim/ferncad):
+//           format: PDF                         each line of it
 //     Other files in the vault folders: 1
 //       Drawings\Frame.fhddrw.print.txt         for instance the CAD application's print record:
 //         printer: Fernhold PDF                 each line of a UTF-8 text file

@@ -36,8 +36,10 @@ TEST(RunReport, ShowsWhatTheRunLeftInTheVault) {
     const VaultSnapshot before = TakeSnapshot(model);
 
     // What a run does: a new output, checked in with its card values and reference; a new version
-    // of a source left checked out; the error log added. The plate stays as it was.
-    const long pdf = model.AddFile(parts, L"Bracket.pdf", 1, "pdf");
+    // of a source left checked out (a text, but no export record); the error log added. The plate
+    // stays as it was.
+    const long pdf =
+        model.AddFile(parts, L"Bracket.pdf", 1, "exported: C:\\Vault\\Parts\\Bracket.pdf\nformat: PDF\n");
     model.SetCardValue(pdf, 0, L"Description", L"@", _variant_t(L"Bent bracket"));
     model.SetCardValue(pdf, 0, L"Count", L"@", _variant_t(3L));
     model.SetReferences(pdf, 0, {bracket});
@@ -48,7 +50,8 @@ TEST(RunReport, ShowsWhatTheRunLeftInTheVault) {
     ASSERT_TRUE(model.CheckOutFile(bracket, model.UserName(), model.ComputerName()));
     ASSERT_NE(0, model.AddFile(logs, task.Guid() + L".log", 1,
                                "An error occured: Error adding a file to the vault.\r\n\tE_FAIL\r\n"));
-    task.AddStatusCall({9, E_FAIL, L"Task finished with errors.", {{pdf, 1, parts, 2}, {bracket, 1, parts, 2}}, 0});
+    task.AddStatusCall(
+        {9, E_FAIL, L"Task finished with errors.", {{pdf, 1, parts, 2}, {bracket, 1, parts, 2}}, 0});
     // Files beside the vault's: a text record shown line by line, a binary file only named.
     std::ofstream(std::filesystem::path(folder + L"Bracket.fhdprt.print.txt"), std::ios::binary)
         << "printed: C:\\Work\\Bracket.fhdprt\r\nprinter: Fernhold PDF\r\n";
@@ -68,6 +71,9 @@ TEST(RunReport, ShowsWhatTheRunLeftInTheVault) {
         "    Description = Bent bracket",
         "    Count = 3",
         "    references: Parts\\Bracket.fhdprt",
+        "    export record:",  // the CAD application's record of the export, the output's content
+        "      exported: C:\\Vault\\Parts\\Bracket.pdf",
+        "      format: PDF",
         "Other files in the vault folders: 2",
         "  Parts\\Bracket.fhdprt.print.txt",
         "    printed: C:\\Work\\Bracket.fhdprt",

@@ -181,4 +181,60 @@ TEST_F(SampleScenario, ACancelBeforeTheSecondFileKeepsTheFirstFilesOutputs) {
         << run.Text();
 }
 
+// The setup sample: its [setup] chooses STEP on "Conversion Settings", an output path pattern on
+// "Output File Details" and three card values on "File Card", through the add-in's real pages in
+// the client's setup dialog; its [task] stores none of that, so what the run makes is the pages'.
+TEST_F(SampleScenario, ConvertsAsTheSetupPagesAskedFor) {
+    Outcome run = RunScenario(BesideThisProgram(L"sample-setup"));
+    ASSERT_EQ(0u, run.exitCode) << run.Text();
+    EXPECT_TRUE(HasLine(run, "Setup: OK: hook 41 0x00000000 (", "cancel 0, text \"OK\" -> closed"))
+        << run.Text();
+    EXPECT_TRUE(run.Has("Setup: closed with OK")) << run.Text();
+    for (const char* stored :
+         {"  text OutputPath = <VaultPath>\\Exchange\\<Filename>_<Configuration>",
+          "  FileCardData = Description;8;STEP model; made by the setup sample",
+          "  FileCardData = Part number;100;Part number", "  FileCardData = Revision;4;"})
+        EXPECT_TRUE(run.Has(stored)) << stored << "\n" << run.Text();
+
+    // One STEP file per configuration of each source, where the pattern puts it and named by it,
+    // its card filled as the mapping says, referenced to its source.
+    EXPECT_TRUE(run.Has("Outputs in the vault: 3")) << run.Text();
+    struct Output {
+        const char* path;
+        const char* source;
+        const char* configuration;
+        const char* partNumber;
+        const char* revision;
+    } outputs[] = {
+        {"Exchange\\Bracket_Default.step", "Parts\\Bracket.fhdprt", "Default", "BR-100", "B"},
+        {"Exchange\\Bracket_Large.step", "Parts\\Bracket.fhdprt", "Large", "BR-100", "B"},
+        {"Exchange\\Plate_Default.step", "Parts\\Plate.fhdprt", "Default", "PL-200", "A"},
+    };
+    for (const Output& output : outputs) {
+        const std::string heading = std::string("  ") + output.path + ": ";
+        EXPECT_TRUE(HasLine(run, heading + "version 1, checked in", "")) << heading << "\n" << run.Text();
+        const std::vector<std::string> shown = DetailsOf(run, heading);
+        const std::vector<std::string> expected = {
+            "    Description = STEP model; made by the setup sample",
+            std::string("    Part number = ") + output.partNumber,
+            std::string("    Revision = ") + output.revision,
+            std::string("    references: ") + output.source,
+            // The CAD application's record: a STEP export of that configuration into that file.
+            "      format: STEP",
+            std::string("      configuration: ") + output.configuration,
+        };
+        for (const std::string& line : expected)
+            EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), line)) << heading << line << "\n"
+                                                                                << run.Text();
+        Outcome record;
+        record.lines = shown;
+        EXPECT_TRUE(HasLine(record, "      exported: ", std::string("\\Vault\\") + output.path))
+            << run.Text();
+        EXPECT_TRUE(HasLine(record, "      source: ", std::string("\\Vault\\") + output.source))
+            << run.Text();
+    }
+    EXPECT_TRUE(HasLine(run, "Task status: 7 (finished successfully), 0x00000000 (", "), no message"))
+        << run.Text();
+}
+
 }  // namespace

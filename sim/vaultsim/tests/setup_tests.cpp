@@ -127,7 +127,7 @@ TEST(SetupSection, TheSampleSetsItsConversionUpThroughThePages) {
     EXPECT_EQ(L"Conversion Settings", steps[0].text);
     EXPECT_EQ(L"pick 211 = STEP (*.step)", steps[1].line);
     EXPECT_EQ(L"Output File Details", steps[2].text);
-    EXPECT_EQ(L"type 234 = <Path>\\<Filename>_setup", steps[3].line);
+    EXPECT_EQ(L"type 234 = <VaultPath>\\Exchange\\<Filename>_<Configuration>", steps[3].line);
     EXPECT_EQ(Kind::Ok, steps.back().kind);
 }
 
