@@ -285,6 +285,7 @@ bool Parser::StartSection(const std::wstring& name) {
                 CurrentTask();
                 if (!setupLines_.emplace(scenario_.tasks.size() - 1, line_).second)
                     return Fail(line_, L"the task has a [setup] already");
+                scenario_.tasks.back().setupLine = line_;
             }
             return true;
         }
@@ -508,15 +509,11 @@ bool Parser::Finish() {
            CheckSelection() && CheckSetups() && FinishDispatch();
 }
 
+// Whether the steps close the dialog is the run's to check: a person's setup may leave it open.
 bool Parser::CheckSetups() {
-    using Kind = ScenarioSetupStep::Kind;
-    for (const auto& [task, line] : setupLines_) {
-        const std::vector<ScenarioSetupStep>& steps = scenario_.tasks[task].setup;
+    for (const auto& [task, line] : setupLines_)
         if (!scenario_.events.empty())
             return Fail(line, L"[setup] belongs to a task; this scenario runs [events]");
-        if (steps.empty() || (steps.back().kind != Kind::Ok && steps.back().kind != Kind::Cancel))
-            return Fail(line, L"[setup] ends with ok or cancel");
-    }
     return true;
 }
 
@@ -656,6 +653,22 @@ bool LoadScenario(const std::wstring& folder, Scenario* scenario, std::wstring* 
     *error = parser.Error();
     if (!error->empty()) *scenario = Scenario{};
     return error->empty();
+}
+
+bool ClosesTheDialog(const std::vector<ScenarioSetupStep>& steps) {
+    using Kind = ScenarioSetupStep::Kind;
+    return !steps.empty() && (steps.back().kind == Kind::Ok || steps.back().kind == Kind::Cancel);
+}
+
+bool CheckSetupsForRun(const Scenario& scenario, std::wstring* error) {
+    for (const ScenarioTask& task : scenario.tasks) {
+        if (task.setupLine == 0 || ClosesTheDialog(task.setup)) continue;
+        *error = std::wstring(kIniName) + L" line " + std::to_wstring(task.setupLine) +
+                 L": [setup] ends with ok or cancel in a run (steps that leave the dialog open are for "
+                 L"--setup)";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vaultsim

@@ -65,6 +65,13 @@
  *                                          ends the run. A message box or dialog that a step
  *                                          opens gets its default button. Before the first page
  *                                          line the steps act on the first page.
+ *                                          Steps without ok or cancel at the end are for a person
+ *                                          (vaultsim --setup, on the first task): done as above,
+ *                                          but a box or dialog a step opens waits for the person,
+ *                                          and after the last step the dialog is theirs (the last
+ *                                          step may open a page or a dialog to start them on).
+ *                                          A run refuses such a [setup]; --setup ignores one that
+ *                                          ends with ok or cancel.
  *
  * [selection], [status] and [setup] belong to the [task] above them; those above the first [task]
  * belong to the first task. A scenario without a [task] section has one task with the stand-in's
@@ -215,7 +222,8 @@ struct ScenarioTask {
     std::vector<ScenarioTaskValue> values;  // in the order given
     std::vector<ScenarioItem> selection;
     std::map<long, long> statusAnswers;  // status read number (from 1) -> status it finds
-    std::vector<ScenarioSetupStep> setup;  // empty: no setup before the run; else ends with ok or cancel
+    std::vector<ScenarioSetupStep> setup;  // empty: no setup before the run; a run's ends with ok or cancel
+    int setupLine = 0;                     // the line of its [setup]; 0 when it has none
 };
 
 struct ScenarioUser {
@@ -316,6 +324,14 @@ struct Scenario {
 // Reads <folder>\scenario.ini and the files it names. False with *error set ("scenario.ini
 // line 7: ...") when the folder holds no valid scenario.
 bool LoadScenario(const std::wstring& folder, Scenario* scenario, std::wstring* error);
+
+// Whether a [setup]'s steps close the dialog (their last is ok or cancel), as those of a run
+// must; steps that do not are where a person's setup (vaultsim --setup) starts.
+bool ClosesTheDialog(const std::vector<ScenarioSetupStep>& steps);
+
+// For a run of the tasks: false with *error ("scenario.ini line 30: ...") when a task's [setup]
+// does not close the dialog.
+bool CheckSetupsForRun(const Scenario& scenario, std::wstring* error);
 
 // The form in which a scenario stores a vault path: '/' turned into '\', parts checked. Empty
 // when the path is not a relative path of named parts.

@@ -130,9 +130,12 @@ bool IsCheckBox(HWND button) {
 // The steps of a [setup], run from the dialog's own message loop once it shows.
 class SetupSteps {
   public:
-    SetupSteps(standin::TaskSetupDialog& dialog, const std::vector<ScenarioSetupStep>& steps,
+    // `answered`: the boxes and dialogs the steps open get their default button, and the dialog is
+    // cancelled when the steps leave it open (a refused OK); else they wait for a person, who gets
+    // the dialog after the last step.
+    SetupSteps(standin::TaskSetupDialog& dialog, const std::vector<ScenarioSetupStep>& steps, bool answered,
                const PrintLine& print)
-        : dialog_(dialog), steps_(steps), print_(print) {}
+        : dialog_(dialog), steps_(steps), answered_(answered), print_(print) {}
 
     // Before the add-in makes its pages: what they show while they start is answered too, and
     // the dialog itself never.
@@ -153,6 +156,7 @@ class SetupSteps {
 
     standin::TaskSetupDialog& dialog_;
     const std::vector<ScenarioSetupStep>& steps_;
+    const bool answered_;
     const PrintLine& print_;
     std::wstring problem_;
     const ScenarioSetupStep* failed_ = nullptr;
@@ -176,7 +180,8 @@ void SetupSteps::Run(HWND window) {
     }
     // A step that could not be done, or an OK the add-in refused, leaves the dialog open: a
     // person gives up with Cancel.
-    if (dialog_.Record().closedWith == 0) SendMessageW(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+    const bool open = dialog_.Record().closedWith == 0;
+    if (open && (failed_ || answered_)) SendMessageW(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
     answers_.reset();
 }
 
@@ -370,11 +375,10 @@ int SetUpTask(const ScenarioTask& task, const Client& client, IVdxAddIn5* addIn,
     for (const ScenarioTaskValue& value : task.values) properties->SetValue(value.name, value.value);
 
     standin::TaskSetupDialog dialog(client.standIn, addIn, properties);
-    SetupSteps steps(dialog, task.setup, print);
-    if (scripted) {
-        dialog.OnCreated([&](HWND window) { steps.Start(window); });
-        dialog.OnShown([&](HWND window) { steps.Run(window); });
-    }
+    SetupSteps steps(dialog, task.setup, scripted, print);
+    if (scripted) dialog.OnCreated([&](HWND window) { steps.Start(window); });
+    // A person starts where steps that leave the dialog open end; a run's steps are not theirs.
+    if (scripted || !ClosesTheDialog(task.setup)) dialog.OnShown([&](HWND window) { steps.Run(window); });
     const standin::TaskSetupRecord& record = dialog.Run(owner);
     if (FAILED(record.opened))
         return Fail(kSetupFailed, L"cannot open the task setup dialog: %ls",
@@ -389,8 +393,9 @@ int SetUpTask(const ScenarioTask& task, const Client& client, IVdxAddIn5* addIn,
     if (const ScenarioSetupStep* failed = steps.FailedStep())
         return Fail(kSetupStepFailed, L"setup step (line %d) %ls: %ls", failed->lineNumber,
                     failed->line.c_str(), steps.Problem().c_str());
+    // A person whose OK was refused may go on and close it as they like.
     for (const standin::SetupButtonPress& press : record.presses)
-        if (!press.closed)
+        if (scripted && !press.closed)
             return Fail(kSetupRefused,
                         L"the add-in refused OK (hook 41 %ls, page \"%ls\"), so the task does not run",
                         HresultText(press.result).c_str(), press.shownPage.c_str());

@@ -8,12 +8,15 @@
 //     (*.step)", acting on the real dialog and pages with the messages a person's actions send
 //     (a click on the page's title, WM_SETTEXT and EN_CHANGE, CB_SETCURSEL and CBN_SELCHANGE,
 //     BM_CLICK), every message box or dialog they open answered with its default button and shown
-//     (PromptAnswers.h). For a person: the dialog waits for them, message boxes too;
+//     (PromptAnswers.h). For a person: the steps of a [setup] that does not close the dialog
+//     (ClosesTheDialog, Scenario.h), the boxes and dialogs they open waiting for the person, then
+//     the dialog waits for them; a [setup] that closes it is a run's and not done;
 //  4. each press of OK or Cancel with the add-in's answer: "Setup: OK: hook 41 0x00000000 (...),
 //     cancel 0, text "OK" -> closed" (or "-> stays open on <page>");
 //  5. "Setup: closed with OK" or "with Cancel", then the task values as stored, one a line in the
 //     [task] syntax of Scenario.h ("  integer FileFormat = 20").
-// A refused OK or a step that cannot be done closes the dialog with Cancel.
+// A step that cannot be done closes the dialog with Cancel; so does a refused OK of a run's steps
+// (a person goes on from the page the add-in names).
 #pragma once
 #include <windows.h>
 
@@ -33,7 +36,7 @@ using PrintLine = std::function<void(const std::wstring& line)>;
 // kSucceeded when the dialog closed as the steps (or the person) chose, OK or Cancel; kHookFailed
 // when hook 40 failed; kSetupStepFailed when a step could not be done; kSetupRefused when the
 // add-in refused the scripted OK. `properties` is the task's state: seeded here, then what the
-// pages stored. A person's setup (`scripted` false) ignores the task's steps.
+// pages stored. A person's setup (`scripted` false) does only steps that leave the dialog open.
 int SetUpTask(const ScenarioTask& task, const Client& client, IVdxAddIn5* addIn, HWND owner, bool scripted,
               const std::shared_ptr<standin::TaskPropertiesState>& properties, const PrintLine& print,
               bool* closedWithOk);

@@ -139,6 +139,8 @@ int Run(const Options& commandLine) {
         return Fail(kBadArguments, L"--setup needs a scenario of tasks, not one with [events]");
     const Options options = WithScenarioClass(commandLine, dispatch);
     const bool taskScenario = !options.scenario.empty() && !dispatch;
+    if (taskScenario && !options.setup && !CheckSetupsForRun(scenario, &problem))
+        return Fail(kScenarioInvalid, L"scenario %ls: %ls", options.scenario.c_str(), problem.c_str());
     std::wstring dll, cad;
     int result = FindDll(options, dispatch, &dll);
     if (result != kSucceeded) return result;

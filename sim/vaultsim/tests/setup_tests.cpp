@@ -22,6 +22,7 @@
 #include "SetupRun.h"
 #include "TaskSetupDialog.h"
 #include "TempFolder.h"
+#include "UserActions.h"
 #include "VaultSim.h"
 
 namespace {
@@ -101,8 +102,6 @@ TEST(SetupSection, NamesTheLineAndTheFaultOfABadStep) {
         {"ok with a value", "[setup]\nok = now\n", "scenario.ini line 2: ok takes no value"},
         {"a step after ok", "[setup]\nok\nclick 238\n",
          "scenario.ini line 3: nothing follows ok or cancel in [setup]"},
-        {"no ok or cancel at the end", "[task]\n[setup]\npage = Script\n",
-         "scenario.ini line 2: [setup] ends with ok or cancel"},
         {"two for one task", "[task]\n[setup]\nok\n[setup]\ncancel\n",
          "scenario.ini line 4: the task has a [setup] already"},
         {"in a scenario of events", "[setup]\nok\n[events]\nmenu 100 on Projects\n",
@@ -113,6 +112,32 @@ TEST(SetupSection, NamesTheLineAndTheFaultOfABadStep) {
         std::wstring error;
         EXPECT_FALSE(LoadIni(c.ini, &scenario, &error)) << c.what;
         EXPECT_EQ(0u, Narrow(error).rfind(c.error, 0)) << c.what << "\n  got: " << Narrow(error);
+    }
+}
+
+// Steps that leave the dialog open load (a person's setup starts with them); a run refuses them.
+TEST(SetupSection, ARunTakesOnlyStepsThatCloseTheDialog) {
+    struct Case {
+        const char* what;
+        std::string ini;
+        std::string error;  // of the run; empty: it runs
+    } cases[] = {
+        {"ends with ok", "[task]\n[setup]\npage = Script\nok\n", ""},
+        {"ends with cancel", "[setup]\ncancel\n", ""},
+        {"no [setup]", "[task]\nname = Plain\n", ""},
+        {"ends with a page", "[task]\nname = A\n[task]\n[setup]\npage = Script\n",
+         "scenario.ini line 4: [setup] ends with ok or cancel in a run"},
+        {"no steps", "[task]\n[setup]\n", "scenario.ini line 2: [setup] ends with ok or cancel in a run"},
+    };
+    for (const Case& c : cases) {
+        Scenario scenario;
+        std::wstring error;
+        ASSERT_TRUE(LoadIni(c.ini, &scenario, &error)) << c.what << ": " << Narrow(error);
+        const bool runs = c.error.empty();
+        EXPECT_EQ(runs, CheckSetupsForRun(scenario, &error)) << c.what;
+        if (!runs) {
+            EXPECT_EQ(0u, Narrow(error).rfind(c.error, 0)) << c.what << "\n  got: " << Narrow(error);
+        }
     }
 }
 
@@ -318,6 +343,52 @@ TEST_F(SetupRunTest, APersonsSetupIgnoresTheSteps) {
     EXPECT_TRUE(script.Verify());
     EXPECT_TRUE(closedWithOk);
     EXPECT_EQ(L"", TextValue(*properties, L"First: edit"));
+}
+
+// The steps of a [setup] that leaves the dialog open are done for a person, who then has the
+// dialog on the page they end on.
+TEST_F(SetupRunTest, APersonsSetupStartsWhereStepsThatLeaveTheDialogOpenEnd) {
+    mfctest::ModalScript script;
+    script.ExpectDialog(standin::kTaskSetupCaption, {}, IDOK);
+
+    EXPECT_EQ(kSucceeded, SetUp(Task("", "type 234 = typed\npage = Second\nclick 238\n"), false)) << Lines();
+
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    ASSERT_EQ(2u, addIn->seen.size()) << "hook 40 and the person's OK\n" << Lines();
+    EXPECT_EQ(L"Second", addIn->seen[1].visiblePage) << "the person had the page of the last page line";
+    EXPECT_TRUE(closedWithOk);
+    EXPECT_EQ(L"typed", TextValue(*properties, L"First: edit"));
+    EXPECT_EQ(L"clicked", TextValue(*properties, L"Second: edit"));
+    EXPECT_TRUE(Printed(L"Setup line 4: page = Second")) << Lines();
+}
+
+// What a person's step opens waits for the person (the option frame a last step opens stays).
+TEST_F(SetupRunTest, ABoxOfAPersonsStepWaitsForThePerson) {
+    addIn->clickMessage = L"Sure?";
+    mfctest::ModalScript script;
+    script.ExpectDialog(standin::kTaskSetupCaption, {}, IDCANCEL);
+    script.ExpectMessageBox(IDOK, L"Fake pages", L"Sure?");
+
+    EXPECT_EQ(kSucceeded, SetUp(Task("", "click 238\n"), false)) << Lines();
+
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    for (const std::wstring& line : lines)
+        EXPECT_NE(0u, line.rfind(L"Setup: message box", 0)) << "answered for the person\n" << Lines();
+}
+
+// A person whose OK the add-in refuses goes on from the page it names and closes the dialog.
+TEST_F(SetupRunTest, APersonsOkRefusedOnceThenTakenSucceeds) {
+    addIn->refusals = 1;
+    addIn->refusedPage = L"Third";
+    mfctest::ModalScript script;
+    script.ExpectDialog(
+        standin::kTaskSetupCaption, [](HWND dialog) { mfctest::Click(dialog, IDOK); }, IDOK);
+
+    EXPECT_EQ(kSucceeded, SetUp(Task("", "ok\n"), false)) << Lines();
+
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    EXPECT_TRUE(closedWithOk);
+    EXPECT_TRUE(Printed(L"Setup: closed with OK")) << Lines();
 }
 
 TEST_F(SetupRunTest, AFailedSetupHookEndsTheRun) {

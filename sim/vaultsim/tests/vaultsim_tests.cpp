@@ -86,6 +86,9 @@ TEST_F(VaultSim, EachFailureHasItsMessageAndExitCode) {
     standin::TempFolder badScenario;
     std::ofstream(std::filesystem::path(badScenario.path() + L"\\scenario.ini"))
         << "[variables]\nWeight = heavy\n";
+    standin::TempFolder personsSetup;
+    std::ofstream(std::filesystem::path(personsSetup.path() + L"\\scenario.ini"))
+        << "[task]\n[setup]\npage = Script\n";
     standin::TempFolder missingScript;
     std::ofstream(std::filesystem::path(missingScript.path() + L"\\scenario.ini"))
         << "[task]\nscript resource = 212\n";
@@ -132,6 +135,9 @@ TEST_F(VaultSim, EachFailureHasItsMessageAndExitCode) {
          "vaultsim: scenario " + Narrow(badScenario.path()) +
              ": scenario.ini line 2: variable Weight needs a type: text, integer, floating point, yes/no or "
              "date"},
+        {"a person's setup steps in a run", L"--scenario \"" + personsSetup.path() + L"\"", 18,
+         "vaultsim: scenario " + Narrow(personsSetup.path()) +
+             ": scenario.ini line 2: [setup] ends with ok or cancel in a run"},
         {"SCRIPT resource missing", WithAddIn(L"--scenario \"" + missingScript.path() + L"\""), 23,
          "vaultsim: scenario " + Narrow(missingScript.path()) +
              ": task 1: cannot read the SCRIPT resource 212 of " + Narrow(addIn) + ": 0x80070716 ("},
