@@ -66,6 +66,9 @@ TEST_F(OptionsTest, FrameFitsAroundItsOptionDialog) {
         mfctest::ModalScript script;
         script.ExpectDialog(IDD_ADVANCED_CONVOP, InFrame([&](HWND frame, HWND options) {
                                 EXPECT_TRUE(IsWindowVisible(options));
+                                // A wider frame leaves room beside the option dialog: no frame
+                                // of the placeholder may show there.
+                                EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame, IDC_ADVCONVOP_PLACEHOLDER)));
                                 const RECT placed = InFrameClient(frame, options);
                                 EXPECT_EQ(0, placed.left);
                                 EXPECT_EQ(0, placed.top);
