@@ -27,7 +27,8 @@ const wchar_t kUsage[] =
     L"usage: vaultsim.exe --scenario <folder> [--dll <Velmora.dll>] --setup\n"
     L"  Seeds the vault, registers and describes the task add-in, then opens the client's task setup\n"
     L"  dialog with the add-in's pages on the scenario's first task in a visible client window for a\n"
-    L"  person to use, and shows how it closed and the task values stored afterwards.\n";
+    L"  person to use (after the steps of a [setup] that ends without ok or cancel), and shows how it\n"
+    L"  closed and the task values stored afterwards.\n";
 
 namespace {
 

@@ -10,7 +10,7 @@
 // application. --administrate, for a dispatch scenario only, opens the add-in's administration for
 // a person instead of making the events happen. --setup, for a task scenario, opens the client's
 // task setup dialog with the task add-in's pages on the first task for a person instead of
-// running the tasks.
+// running the tasks, starting them where the steps of a [setup] without ok or cancel end.
 #pragma once
 #include <optional>
 #include <string>
