@@ -12,6 +12,7 @@
 #include "PromptAnswers.h"
 #include "ScenarioText.h"
 #include "TaskSetupDialog.h"
+#include "UserActions.h"
 #include "VaultSim.h"
 
 namespace vaultsim {
@@ -61,46 +62,6 @@ HWND FindControl(HWND page, int id, bool* hidden) {
         }
     return nullptr;
 }
-
-void NotifyParent(HWND control, UINT code) {
-    SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
-                 reinterpret_cast<LPARAM>(control));
-}
-
-// Watches the messages sent on this thread for one notification of the control to its parent:
-// edits notify WM_SETTEXT themselves, rich edits and combo boxes do not.
-class NotificationWatch {
-  public:
-    NotificationWatch(HWND control, UINT code) : control_(control), code_(code) {
-        current = this;
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId());
-    }
-    ~NotificationWatch() {
-        if (hook_) UnhookWindowsHookEx(hook_);
-        current = nullptr;
-    }
-    NotificationWatch(const NotificationWatch&) = delete;
-    NotificationWatch& operator=(const NotificationWatch&) = delete;
-    bool Seen() const { return seen_; }
-
-  private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && current && sent->message == WM_COMMAND &&
-            reinterpret_cast<HWND>(sent->lParam) == current->control_ &&
-            HIWORD(sent->wParam) == current->code_)
-            current->seen_ = true;
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    static thread_local NotificationWatch* current;
-    HWND control_;
-    UINT code_;
-    HHOOK hook_ = nullptr;
-    bool seen_ = false;
-};
-
-thread_local NotificationWatch* NotificationWatch::current = nullptr;
 
 std::wstring ComboItem(HWND combo, int index, bool extended) {
     wchar_t text[1024] = L"";
@@ -213,7 +174,7 @@ std::wstring SetupSteps::Do(const ScenarioSetupStep& step, HWND window) {
         default:
             if (!IsClass(control, L"Button"))
                 return L"control " + std::to_wstring(step.control) + L" is no button";
-            SendMessageW(control, BM_CLICK, 0, 0);
+            mfctest::Click(GetParent(control), GetDlgCtrlID(control));
             return {};
     }
 }
@@ -223,9 +184,7 @@ std::wstring SetupSteps::ShowPage(const std::wstring& title, HWND window) {
     const std::vector<standin::SetupPage>& pages = dialog_.Record().pages;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (pages[i].title != title) continue;
-        HWND list = GetDlgItem(window, standin::kSetupPageListId);
-        SendMessageW(list, LB_SETCURSEL, i, 0);
-        NotifyParent(list, LBN_SELCHANGE);
+        mfctest::SelectList(window, standin::kSetupPageListId, static_cast<int>(i));
         return {};
     }
     std::wstring titles;
@@ -251,14 +210,7 @@ std::wstring SetupSteps::Type(HWND control, const std::wstring& text) {
                ClassOf(control) + L")";
     if (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY && !combo)
         return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is read-only";
-    const UINT code = combo ? CBN_EDITCHANGE : EN_CHANGE;
-    bool notified = false;
-    {
-        NotificationWatch watch(control, code);
-        SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        notified = watch.Seen();
-    }
-    if (!notified) NotifyParent(control, code);
+    mfctest::SetText(GetParent(control), GetDlgCtrlID(control), text);
     return {};
 }
 
@@ -271,8 +223,7 @@ std::wstring SetupSteps::Pick(HWND control, const std::wstring& item) {
     for (int index = 0; index < count; ++index) {
         const std::wstring text = ComboItem(control, index, extended);
         if (text == item) {
-            SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-            NotifyParent(control, CBN_SELCHANGE);
+            mfctest::SelectCombo(GetParent(control), GetDlgCtrlID(control), index);
             return {};
         }
         items += (items.empty() ? L"" : L", ") + text;
@@ -284,8 +235,7 @@ std::wstring SetupSteps::Pick(HWND control, const std::wstring& item) {
 std::wstring SetupSteps::Tick(HWND control, bool checked) {
     if (!IsCheckBox(control))
         return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is no check box";
-    const bool now = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    if (now != checked) SendMessageW(control, BM_CLICK, 0, 0);
+    mfctest::SetCheck(GetParent(control), GetDlgCtrlID(control), checked);
     return {};
 }
 
