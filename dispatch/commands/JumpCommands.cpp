@@ -10,6 +10,9 @@
 #include "Action.h"
 #include "ActionData.h"
 #include "Exceptions.h"
+#include "MakerLibraries.h"
+#include "LabelDlg.h"
+#include "JumpDlg.h"
 #include "PathSearch.h"
 #include "Texts.h"
 #include "VarHandler.h"
@@ -17,14 +20,24 @@
 CmdLabel::CmdLabel(Action* owner)
     : Cmd(TypeLabel, owner, DispatchText(38, L"Label"), DispatchText(39, L"Label defined by user")) {}
 
-// The label editor is a dialog; it comes with the command editors.
-bool CmdLabel::Edit(HWND) { return false; }
+bool CmdLabel::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CLabelDlg dialog(GetText(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    SetText(dialog.name);
+    return true;
+}
 
 CmdJump::CmdJump(Action* owner)
     : Cmd(TypeJump, owner, DispatchText(33, L"Jump"), DispatchText(34, L"Conditional jump")) {}
 
-// The jump editor is a dialog; it comes with the command editors.
-bool CmdJump::Edit(HWND) { return false; }
+bool CmdJump::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CJumpDlg dialog(first_, second_, label_, operator_, noCase_, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.op, dialog.first, dialog.second, dialog.label, dialog.noCase);
+    return true;
+}
 
 void CmdJump::Serialize(CArchive& archive) {
     Cmd::Serialize(archive);

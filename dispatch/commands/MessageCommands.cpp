@@ -8,6 +8,9 @@
 #include "ActionData.h"
 #include "CommandFields.h"
 #include "Exceptions.h"
+#include "VaultErrorText.h"
+#include "SendMsgDlg.h"
+#include "MakerLibraries.h"
 #include "SafeArray.h"
 #include "Texts.h"
 #include "VarHandler.h"
@@ -51,8 +54,45 @@ CString CmdOkMsgBox::BuildText() const {
 CmdSendMsg::CmdSendMsg(Action* owner)
     : Cmd(TypeSendMsg, owner, DispatchText(156, L"Send Message"), CString()) {}
 
-bool CmdSendMsg::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+namespace {
+
+// The user or group names of the vault.
+HRESULT ReadNames(IVdxUserMgr* users, bool groups, std::vector<CString>& names) {
+    SafeArray<BSTR> array;
+    const HRESULT hr = groups ? users->GetGroupNames(SafeArray<BSTR>::OutParam(array))
+                              : users->GetUserNames(SafeArray<BSTR>::OutParam(array));
+    if (FAILED(hr) || !array.Data()) return hr;
+    for (LONG k = 0; k < array.Count(); ++k) names.emplace_back(array[k] ? array[k] : L"");
+    return S_OK;
+}
+
+HRESULT ReadAllNames(IVdxVault5* vault, std::vector<CString>& users, std::vector<CString>& groups) {
+    if (!vault) return E_POINTER;
+    ComPtr<IVdxUserMgr> manager;
+    HRESULT hr = vault->QueryInterface(__uuidof(IVdxUserMgr), reinterpret_cast<void**>(&manager));
+    if (FAILED(hr)) return hr;
+    if (!manager) return E_NOINTERFACE;
+    if (FAILED(hr = ReadNames(manager, false, users))) return hr;
+    return ReadNames(manager, true, groups);
+}
+
+}  // namespace
+
+// Without the vault's names the editor would drop every chosen name: it is not opened then.
+bool CmdSendMsg::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    std::vector<CString> allUsers, allGroups;
+    const HRESULT hr = ReadAllNames(GetVault(), allUsers, allGroups);
+    if (FAILED(hr)) {
+        ShowMessage(parent, GetVaultErrorText(hr, GetVault()), kDispatchCaption, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    SendMsgDlg dialog(users_, groups_, allUsers, allGroups, subject_, message_, CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    subject_ = dialog.GetSubject();
+    message_ = dialog.GetMessageText();
+    SetText(BuildText());
+    return true;
 }
 
 void CmdSendMsg::Serialize(CArchive& archive) {

@@ -6,6 +6,7 @@
 #include "ActionData.h"
 #include "CommandFields.h"
 #include "MakerLibraries.h"
+#include "PromptBoxDlg.h"
 #include "RunDialogs.h"
 #include "Texts.h"
 #include "VarHandler.h"
@@ -24,8 +25,12 @@ CWnd* PromptParent(const ActionData* context) {
 CmdEditBox::CmdEditBox(Action* owner)
     : Cmd(TypeEditBox, owner, DispatchText(26, L"Edit box"), DispatchText(27, L"User defined editbox")) {}
 
-bool CmdEditBox::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdEditBox::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CEditBoxDlg dialog(variableName_, prompt_, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.variableName, dialog.prompt);
+    return true;
 }
 
 void CmdEditBox::Serialize(CArchive& archive) {
@@ -55,8 +60,14 @@ CmdComboBox::CmdComboBox(Action* owner)
     : Cmd(TypeComboBox, owner, DispatchText(21, L"Combo Box"),
           DispatchText(22, L"Multiple choice selection")) {}
 
-bool CmdComboBox::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdComboBox::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    // The editor changes the choices in place, so Cancel works on a copy.
+    std::vector<CString> choices = choices_;
+    CComboBoxDlg dialog(variableName_, prompt_, choices, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.variableName, dialog.prompt, std::move(choices));
+    return true;
 }
 
 void CmdComboBox::Serialize(CArchive& archive) {
@@ -103,8 +114,12 @@ CString CmdComboBox::BuildText() const {
 CmdYesNoBox::CmdYesNoBox(Action* owner)
     : Cmd(TypeYesNoBox, owner, DispatchText(77, L"Yes-No MessageBox"), DispatchText(78, L"Yes-No options")) {}
 
-bool CmdYesNoBox::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdYesNoBox::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CYesNoBoxDlg dialog(variableName_, prompt_, yesValue_, noValue_, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.variableName, dialog.prompt, dialog.yesValue, dialog.noValue);
+    return true;
 }
 
 void CmdYesNoBox::Serialize(CArchive& archive) {

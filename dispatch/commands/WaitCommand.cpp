@@ -1,6 +1,8 @@
 #include "WaitCommand.h"
 
 #include "CommandFields.h"
+#include "WaitDlg.h"
+#include "MakerLibraries.h"
 #include "PathSearch.h"
 #include "RunDialogs.h"
 #include "Texts.h"
@@ -12,8 +14,12 @@ CmdWait::CmdWait(Action* owner)
                       {ConditionFileDeleted, DispatchText(70, L"File is deleted")},
                       {ConditionRegistryValueSet, DispatchText(71, L"Registry value is set")}} {}
 
-bool CmdWait::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdWait::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CWaitDlg dialog(target_, condition_, conditionTexts_, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.target, dialog.condition);
+    return true;
 }
 
 void CmdWait::Serialize(CArchive& archive) {

@@ -1,0 +1,70 @@
+// Resource identifiers of the editors of the flow commands (label, jump, wait, send message and
+// the three prompts) and of their controls.
+#pragma once
+
+#define IDD_EDIT_BOX_EDITOR 209
+#define IDD_COMBO_BOX_EDITOR 210
+#define IDD_YES_NO_BOX_EDITOR 215
+#define IDD_LABEL_EDITOR 207
+#define IDD_JUMP_EDITOR 216
+#define IDD_WAIT_EDITOR 218
+#define IDD_SEND_MESSAGE_EDITOR 245
+
+// Every flow editor's explanation at the top.
+#define IDC_FLOW_NOTE 376
+
+// The three prompt editors.
+#define IDC_PROMPT_TEXT 240
+#define IDC_PROMPT_VARIABLES 295
+#define IDC_EDIT_BOX_PROMPT_LABEL 238
+#define IDC_EDIT_BOX_VARIABLE_LABEL 236
+#define IDC_EDIT_BOX_VARIABLE 297
+#define IDC_COMBO_BOX_PROMPT_LABEL 327
+#define IDC_COMBO_BOX_VARIABLE_LABEL 326
+#define IDC_COMBO_BOX_VARIABLE 294
+#define IDC_COMBO_BOX_CHOICES_LABEL 296
+#define IDC_COMBO_BOX_CHOICES 426
+#define IDC_YES_NO_PROMPT_LABEL 323
+#define IDC_YES_NO_VARIABLE_LABEL 322
+#define IDC_YES_NO_VARIABLE 299
+#define IDC_YES_NO_GROUP 296
+#define IDC_YES_NO_YES_LABEL 324
+#define IDC_YES_NO_YES 251
+#define IDC_YES_NO_NO_LABEL 325
+#define IDC_YES_NO_NO 252
+
+// Label.
+#define IDC_LABEL_NAME_LABEL 236
+#define IDC_LABEL_NAME 233
+
+// Jump.
+#define IDC_JUMP_IF 264
+#define IDC_JUMP_FIRST 397
+#define IDC_JUMP_FIRST_MENU 304
+#define IDC_JUMP_ALWAYS 255
+#define IDC_JUMP_EQUAL 256
+#define IDC_JUMP_GREATER 257
+#define IDC_JUMP_GREATER_OR_EQUAL 258
+#define IDC_JUMP_NOT_EQUAL 259
+#define IDC_JUMP_SECOND 398
+#define IDC_JUMP_SECOND_MENU 306
+#define IDC_JUMP_MATCH_CASE 389
+#define IDC_JUMP_EXISTS_LOCAL 335
+#define IDC_JUMP_EXISTS_IN_VAULT 391
+#define IDC_JUMP_THEN 266
+#define IDC_JUMP_LABEL 410
+
+// Wait.
+#define IDC_WAIT_UNTIL 321
+#define IDC_WAIT_CONDITION 278
+#define IDC_WAIT_TARGET_LABEL 279
+#define IDC_WAIT_TARGET 277
+#define IDC_WAIT_TARGET_MENU 302
+
+// Send message.
+#define IDC_SEND_TO_LABEL 432
+#define IDC_SEND_RECIPIENTS 431
+#define IDC_SEND_SUBJECT_LABEL 433
+#define IDC_SEND_SUBJECT 428
+#define IDC_SEND_MESSAGE_LABEL 434
+#define IDC_SEND_MESSAGE 429
