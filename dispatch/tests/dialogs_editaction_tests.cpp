@@ -11,6 +11,7 @@
 #include "DialogResources.h"
 #include "EditActionDlg.h"
 #include "File.h"
+#include "FlowEditorIds.h"
 #include "Glimpane.h"
 #include "dialogs_fixture.h"
 
@@ -460,8 +461,9 @@ TEST_F(EditActionTest, AddAddsOnlyWhatItsEditorConfirmed) {
         rows = ContentColumn(dialog);
     });
     script.ExpectDialog(IDD_SELECT_COMMAND, {}, IDCANCEL);
-    // The label's editor answers false without a dialog of its own today.
+    // The label is dropped when its editor is cancelled.
     script.ExpectDialog(IDD_SELECT_COMMAND, ChooseType(L"Label"));
+    script.ExpectDialog(IDD_LABEL_EDITOR, {}, IDCANCEL);
     EXPECT_EQ(IDOK, Edit(*action_));
     EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
     EXPECT_EQ(4u, rows.size());
