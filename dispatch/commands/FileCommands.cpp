@@ -7,8 +7,10 @@
 #include "CommandFields.h"
 #include "CommandVault.h"
 #include "ConfinedPath.h"
+#include "MakerLibraries.h"
 #include "Registry.h"
 #include "TempotraceClient.h"
+#include "TextFieldsDlg.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
@@ -180,6 +182,14 @@ bool ExpandPaths(const SourceTargetCmd& command, ActionData* context, CString* s
 CmdCopyFile::CmdCopyFile(Action* owner)
     : SourceTargetCmd(TypeCopyFile, owner, DispatchText(108, L"Copy file"), L" => ") {}
 
+bool CmdCopyFile::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CCopyFileDlg dialog(GetSource(), GetTarget(), GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.Source(), dialog.Target());
+    return true;
+}
+
 bool CmdCopyFile::Run(ActionData* context) {
     CString source;
     CString target;
@@ -206,8 +216,12 @@ bool CmdCopyFile::Run(ActionData* context) {
 CmdDeleteFile::CmdDeleteFile(Action* owner)
     : Cmd(TypeDeleteFile, owner, DispatchText(23, L"Delete file"), DispatchText(24, L"Deletes a file")) {}
 
-bool CmdDeleteFile::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdDeleteFile::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CDeleteFileDlg dialog(path_, fromVault_, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.Path(), dialog.fromVault);
+    return true;
 }
 
 void CmdDeleteFile::Serialize(CArchive& archive) {
@@ -242,6 +256,14 @@ CString CmdDeleteFile::BuildText() const {
 
 CmdCreateFolder::CmdCreateFolder(Action* owner)
     : PathCmd(TypeCreateFolder, owner, DispatchText(94, L"Create folder")) {}
+
+bool CmdCreateFolder::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CCreateFolderDlg dialog(GetPath(), GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.Path());
+    return true;
+}
 
 bool CmdCreateFolder::Run(ActionData* context) {
     VarHandler variables(context);

@@ -10,6 +10,7 @@
 class CmdCopyFile : public SourceTargetCmd {
   public:
     explicit CmdCopyFile(Action* owner);
+    bool Edit(HWND parent) override;
     bool Run(ActionData* context) override;
 };
 
@@ -34,5 +35,6 @@ class CmdDeleteFile : public Cmd {
 class CmdCreateFolder : public PathCmd {
   public:
     explicit CmdCreateFolder(Action* owner);
+    bool Edit(HWND parent) override;
     bool Run(ActionData* context) override;
 };

@@ -10,6 +10,8 @@
 #include "ComPtr.h"
 #include "CommandFields.h"
 #include "ConfinedPath.h"
+#include "GenerateFileDlg.h"
+#include "MakerLibraries.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
@@ -17,8 +19,14 @@ CmdGenerateFile::CmdGenerateFile(Action* owner)
     : Cmd(TypeGenerateFile, owner, DispatchText(31, L"Generate parameter file"),
           DispatchText(32, L"Generate file based on template")) {}
 
-bool CmdGenerateFile::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdGenerateFile::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CGenerateFileDlg dialog(outputPath_, templatePath_, resultVariable_, useCounter_, append_, GetOwner(), GetVault(),
+                            CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.outputPath, dialog.templatePath, dialog.variableName, dialog.useCounter == BST_CHECKED,
+        dialog.append == BST_CHECKED);
+    return true;
 }
 
 void CmdGenerateFile::Serialize(CArchive& archive) {

@@ -12,6 +12,7 @@
 #include "SendMsgDlg.h"
 #include "MakerLibraries.h"
 #include "SafeArray.h"
+#include "TextFieldsDlg.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
@@ -21,8 +22,12 @@ CmdOkMsgBox::CmdOkMsgBox(Action* owner)
     : Cmd(TypeOkMsgBox, owner, DispatchText(40, L"OK MessageBox"),
           DispatchText(41, L"User defined MessageBox")) {}
 
-bool CmdOkMsgBox::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdOkMsgBox::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    COKMsgBoxDlg dialog(message_, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.Message());
+    return true;
 }
 
 void CmdOkMsgBox::Serialize(CArchive& archive) {

@@ -10,7 +10,6 @@ class PathCmd : public Cmd {
   public:
     PathCmd(unsigned type, Action* owner, CString name) : Cmd(type, owner, std::move(name), CString()) {}
 
-    bool Edit(HWND) override { return false; }  // the editors come with the command editors
     void Serialize(CArchive& archive) override;
 
     // Sets the path (the editor's OK) and rebuilds the list text.
@@ -28,7 +27,6 @@ class SourceTargetCmd : public Cmd {
     SourceTargetCmd(unsigned type, Action* owner, CString name, const wchar_t* separator)
         : Cmd(type, owner, std::move(name), CString()), separator_(separator) {}
 
-    bool Edit(HWND) override { return false; }  // the editors come with the command editors
     void Serialize(CArchive& archive) override;
 
     // Sets the fields (the editor's OK) and rebuilds the list text.

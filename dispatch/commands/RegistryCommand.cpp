@@ -3,7 +3,9 @@
 #include <cwchar>
 
 #include "CommandFields.h"
+#include "MakerLibraries.h"
 #include "OmvarRegistry.h"
+#include "TextFieldsDlg.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
@@ -11,8 +13,12 @@ CmdRegistry::CmdRegistry(Action* owner)
     : Cmd(TypeRegistry, owner, DispatchText(42, L"Write registry value"),
           DispatchText(43, L"Writes a value to the windows registry")) {}
 
-bool CmdRegistry::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdRegistry::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CRegistryDlg dialog(keyPath_, value_, valueType_, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.KeyPath(), dialog.Value(), dialog.valueType);
+    return true;
 }
 
 void CmdRegistry::Serialize(CArchive& archive) {

@@ -7,7 +7,9 @@
 #include "ComPtr.h"
 #include "CommandFields.h"
 #include "ConfinedPath.h"
+#include "MakerLibraries.h"
 #include "TempotraceClient.h"
+#include "TextFieldsDlg.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
@@ -50,8 +52,14 @@ struct SplitPath {
 
 CmdGetFile::CmdGetFile(Action* owner) : Cmd(TypeGetFile, owner, DispatchText(140, L"Get file"), CString()) {}
 
-bool CmdGetFile::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+// The editor asks the other way round (only when missing); its radio index 1 is this flag. The
+// negation is a logical one, so that an unchanged OK gives the flag back as it was.
+bool CmdGetFile::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CGetFileDlg dialog(path_, !refreshOlder_, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.Path(), dialog.radioIndex == 1);
+    return true;
 }
 
 void CmdGetFile::Serialize(CArchive& archive) {
@@ -98,6 +106,14 @@ void CmdGetFile::Set(const wchar_t* path, bool refreshOlder) {
 CmdLockFile::CmdLockFile(Action* owner)
     : PathCmd(TypeLockFile, owner, DispatchText(103, L"Check out file")) {}
 
+bool CmdLockFile::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CLockFileDlg dialog(GetPath(), GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.Path());
+    return true;
+}
+
 bool CmdLockFile::Run(ActionData* context) {
     if (!context || !context->vault) return false;
     const CString heading = DispatchText(104, L"Error checking out file");
@@ -140,6 +156,14 @@ bool CmdLockFile::Run(ActionData* context) {
 
 CmdMoveFile::CmdMoveFile(Action* owner)
     : SourceTargetCmd(TypeMoveFile, owner, DispatchText(98, L"Move file"), L" -> ") {}
+
+bool CmdMoveFile::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CMoveFileDlg dialog(GetSource(), GetTarget(), GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.OldPath(), dialog.NewPath());
+    return true;
+}
 
 namespace {
 
@@ -279,6 +303,14 @@ bool CmdMoveFile::Run(ActionData* context) {
 
 CmdMoveFolder::CmdMoveFolder(Action* owner)
     : SourceTargetCmd(TypeMoveFolder, owner, DispatchText(96, L"Move folder"), L" -> ") {}
+
+bool CmdMoveFolder::Edit(HWND parent) {
+    if (!StringLibraryReady()) return false;
+    CMoveFolderDlg dialog(GetSource(), GetTarget(), GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.OldPath(), dialog.NewPath());
+    return true;
+}
 
 bool CmdMoveFolder::Run(ActionData* context) {
     if (!context) return false;

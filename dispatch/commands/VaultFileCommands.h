@@ -31,17 +31,20 @@ class CmdGetFile : public Cmd {
 class CmdLockFile : public PathCmd {
   public:
     explicit CmdLockFile(Action* owner);
+    bool Edit(HWND parent) override;
     bool Run(ActionData* context) override;
 };
 
 class CmdMoveFile : public SourceTargetCmd {
   public:
     explicit CmdMoveFile(Action* owner);
+    bool Edit(HWND parent) override;
     bool Run(ActionData* context) override;
 };
 
 class CmdMoveFolder : public SourceTargetCmd {
   public:
     explicit CmdMoveFolder(Action* owner);
+    bool Edit(HWND parent) override;
     bool Run(ActionData* context) override;
 };
