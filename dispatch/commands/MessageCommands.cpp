@@ -8,13 +8,13 @@
 #include "ActionData.h"
 #include "CommandFields.h"
 #include "Exceptions.h"
-#include "VaultErrorText.h"
-#include "SendMsgDlg.h"
 #include "MakerLibraries.h"
 #include "SafeArray.h"
+#include "SendMsgDlg.h"
 #include "TextFieldsDlg.h"
 #include "Texts.h"
 #include "VarHandler.h"
+#include "VaultErrorText.h"
 
 // --- CmdOkMsgBox
 
