@@ -8,8 +8,10 @@
 #include "CommandFields.h"
 #include "ConfinedPath.h"
 #include "Exceptions.h"
+#include "MakerLibraries.h"
 #include "TempotraceClient.h"
 #include "Texts.h"
+#include "UnlockFileDlg.h"
 #include "VarHandler.h"
 
 namespace {
@@ -31,8 +33,13 @@ long WindowArgument(HWND window) { return static_cast<long>(reinterpret_cast<LON
 CmdUnlockFile::CmdUnlockFile(Action* owner)
     : Cmd(TypeUnlockFile, owner, DispatchText(106, L"Check in file"), CString()) {}
 
-bool CmdUnlockFile::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdUnlockFile::Edit(HWND parent) {
+    // The editor is built on the string-file library.
+    if (!StringLibraryReady()) return false;
+    CUnlockFileDlg dialog(file_, comment_, GetOwner(), GetVault(), overwrite_, CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.file, dialog.comment, dialog.overwrite != 0);
+    return true;
 }
 
 void CmdUnlockFile::Serialize(CArchive& archive) {

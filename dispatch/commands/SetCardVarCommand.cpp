@@ -13,7 +13,9 @@
 #include "CommandFields.h"
 #include "ConfinedPath.h"
 #include "Exceptions.h"
+#include "MakerLibraries.h"
 #include "SafeArray.h"
+#include "SetCardVariablesDlg.h"
 #include "Str.h"
 #include "Texts.h"
 #include "VarHandler.h"
@@ -23,8 +25,17 @@ CmdSetCardVar::CmdSetCardVar(Action* owner)
     : Cmd(TypeSetCardVar, owner, DispatchText(158, L"Set card variables"),
           DispatchText(159, L"Sets file and folder variables")) {}
 
-bool CmdSetCardVar::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdSetCardVar::Edit(HWND parent) {
+    // The editor is built on the string-file library.
+    if (!StringLibraryReady()) return false;
+    // The editor changes the configuration names in place; Cancel must leave them as they are.
+    std::vector<CString> configurations = configurations_;
+    CSetCardVariablesDlg dialog(target_, folderPath_, filePath_, variableName_, variableType_, value_, configurations,
+                                GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(static_cast<unsigned>(dialog.target), dialog.filePath, dialog.folderPath, dialog.value, dialog.variableName,
+        dialog.variableType, std::move(configurations));
+    return true;
 }
 
 void CmdSetCardVar::Serialize(CArchive& archive) {

@@ -9,6 +9,8 @@
 #include "CommandFields.h"
 #include "CommandLineQuoting.h"
 #include "Handles.h"
+#include "MakerLibraries.h"
+#include "ShellDlg.h"
 #include "Texts.h"
 #include "VarHandler.h"
 
@@ -54,8 +56,13 @@ SHELLEXECUTEINFOW ShellRequest::Record() const {
 CmdShell::CmdShell(Action* owner)
     : Cmd(TypeShell, owner, DispatchText(65, L"Shell Execute"), DispatchText(66, L"Execute with shell")) {}
 
-bool CmdShell::Edit(HWND) {
-    return false;  // the editor comes with the command editors
+bool CmdShell::Edit(HWND parent) {
+    // The editor is built on the string-file library.
+    if (!StringLibraryReady()) return false;
+    CShellDlg dialog(verb_, file_, parameters_, GetWait(), mode_, GetOwner(), GetVault(), CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return false;
+    Set(dialog.verb, dialog.file, dialog.parameters, dialog.wait != 0, dialog.mode);
+    return true;
 }
 
 void CmdShell::Serialize(CArchive& archive) {
