@@ -12,6 +12,7 @@
 #include "MessageCommands.h"
 #include "VaultErrors.h"
 #include "checkin_fixture.h"
+#include "ForwardingVault.h"
 
 namespace runtimetest {
 namespace {
@@ -164,25 +165,9 @@ TEST_F(CheckInRun, AFailingVaultCallIsToldWithTheVaultsTextAndNothingIsCheckedIn
 
 // A vault that answers the lookup with S_OK but leaves out the file or its folder: the stand-in's
 // vault for every other call.
-class VaultWithoutObjects : public IVdxVault5 {
+class VaultWithoutObjects : public ForwardingVault {
   public:
-    VaultWithoutObjects(IVdxVault5* inner, bool dropFile) : inner_(inner), dropFile_(dropFile) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid != __uuidof(IUnknown) && iid != __uuidof(IVdxVault5))
-            return inner_->QueryInterface(iid, object);
-        *object = static_cast<IVdxVault5*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override { return --references_; }  // lives on the test's stack
-    STDMETHODIMP GetRootFolderPath(BSTR* path) override { return inner_->GetRootFolderPath(path); }
-    STDMETHODIMP GetRootFolder(IVdxFolder** folder) override { return inner_->GetRootFolder(folder); }
-    STDMETHODIMP GetObjectById(long kind, long id, IUnknown** object) override {
-        return inner_->GetObjectById(kind, id, object);
-    }
+    VaultWithoutObjects(IVdxVault5* inner, bool dropFile) : ForwardingVault(inner), dropFile_(dropFile) {}
     STDMETHODIMP GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) override {
         HRESULT hr = inner_->GetFileFromPath(path, file, folder);
         IUnknown** dropped =
@@ -191,28 +176,9 @@ class VaultWithoutObjects : public IVdxVault5 {
         *dropped = nullptr;
         return hr;
     }
-    STDMETHODIMP GetFolderFromPath(BSTR path, IVdxFolder** folder) override {
-        return inner_->GetFolderFromPath(path, folder);
-    }
-    STDMETHODIMP GetDictionary(BSTR name, VARIANT_BOOL create, IVdxDictionary** dictionary) override {
-        return inner_->GetDictionary(name, create, dictionary);
-    }
-    STDMETHODIMP GetVersion(long* major, long* minor) override { return inner_->GetVersion(major, minor); }
-    STDMETHODIMP GetErrorNameAndDescription(HRESULT code, BSTR* name, BSTR* description) override {
-        return inner_->GetErrorNameAndDescription(code, name, description);
-    }
-    STDMETHODIMP CreateUtility(long kind, IUnknown** utility) override {
-        return inner_->CreateUtility(kind, utility);
-    }
-    STDMETHODIMP GetName(BSTR* name) override { return inner_->GetName(name); }
-    STDMETHODIMP BrowseForFolder(long owner, BSTR prompt, IVdxFolder** folder) override {
-        return inner_->BrowseForFolder(owner, prompt, folder);
-    }
 
   private:
-    ComPtr<IVdxVault5> inner_;
     bool dropFile_;
-    ULONG references_ = 1;
 };
 
 TEST_F(CheckInRun, ALookupThatSucceedsWithoutTheFileOrItsFolderIsAnError) {

@@ -9,6 +9,7 @@
 #include "ConditionDialogs.h"
 #include "DialogResources.h"
 #include "dialogs_fixture.h"
+#include "ForwardingVault.h"
 
 namespace dialogtest {
 namespace {
@@ -17,46 +18,12 @@ using mfctest::ModalScript;
 
 // A vault that has no workflow manager: every call goes to the stand-in's vault, but it answers
 // no other interface.
-class VaultWithoutWorkflows : public IVdxVault5 {
+class VaultWithoutWorkflows : public ForwardingVault {
   public:
-    explicit VaultWithoutWorkflows(IVdxVault5* inner) : inner_(inner) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid != __uuidof(IUnknown) && iid != __uuidof(IVdxVault5)) return E_NOINTERFACE;
-        *object = static_cast<IVdxVault5*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override { return --references_; }  // lives on the test's stack
-    STDMETHODIMP GetRootFolderPath(BSTR* path) override { return inner_->GetRootFolderPath(path); }
-    STDMETHODIMP GetRootFolder(IVdxFolder** folder) override { return inner_->GetRootFolder(folder); }
-    STDMETHODIMP GetObjectById(long kind, long id, IUnknown** object) override {
-        return inner_->GetObjectById(kind, id, object);
-    }
-    STDMETHODIMP GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) override {
-        return inner_->GetFileFromPath(path, file, folder);
-    }
-    STDMETHODIMP GetFolderFromPath(BSTR path, IVdxFolder** folder) override {
-        return inner_->GetFolderFromPath(path, folder);
-    }
-    STDMETHODIMP GetDictionary(BSTR name, VARIANT_BOOL create, IVdxDictionary** dictionary) override {
-        return inner_->GetDictionary(name, create, dictionary);
-    }
-    STDMETHODIMP GetVersion(long* major, long* minor) override { return inner_->GetVersion(major, minor); }
-    STDMETHODIMP GetErrorNameAndDescription(HRESULT code, BSTR* name, BSTR* description) override {
-        return inner_->GetErrorNameAndDescription(code, name, description);
-    }
-    STDMETHODIMP CreateUtility(long kind, IUnknown** utility) override { return inner_->CreateUtility(kind, utility); }
-    STDMETHODIMP GetName(BSTR* name) override { return inner_->GetName(name); }
-    STDMETHODIMP BrowseForFolder(long owner, BSTR prompt, IVdxFolder** folder) override {
-        return inner_->BrowseForFolder(owner, prompt, folder);
-    }
+    explicit VaultWithoutWorkflows(IVdxVault5* inner) : ForwardingVault(inner) {}
 
-  private:
-    ComPtr<IVdxVault5> inner_;
-    ULONG references_ = 1;
+  protected:
+    HRESULT OtherInterface(REFIID, void**) override { return E_NOINTERFACE; }
 };
 
 class StateDialogTest : public VaultTest {

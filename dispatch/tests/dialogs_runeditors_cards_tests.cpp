@@ -12,6 +12,7 @@
 #include "SetCardVarCommand.h"
 #include "dialogs_fixture.h"
 #include "dialogs_runeditors_fixture.h"
+#include "ForwardingVault.h"
 
 namespace dialogtest {
 namespace {
@@ -39,48 +40,18 @@ void SelectCardVariable(HWND dialog, const std::wstring& name) {
 
 // The stand-in's vault, but for the variable manager, which it refuses with `refusal` (S_OK:
 // answered without an object).
-class VaultWithoutVariables : public IVdxVault5 {
+class VaultWithoutVariables : public ForwardingVault {
   public:
-    VaultWithoutVariables(IVdxVault5* inner, HRESULT refusal) : inner_(inner), refusal_(refusal) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
+    VaultWithoutVariables(IVdxVault5* inner, HRESULT refusal) : ForwardingVault(inner), refusal_(refusal) {}
+
+  protected:
+    HRESULT OtherInterface(REFIID iid, void** object) override {
         if (iid == __uuidof(IVdxVariableMgr)) return refusal_;
-        if (iid != __uuidof(IUnknown) && iid != __uuidof(IVdxVault5)) return inner_->QueryInterface(iid, object);
-        *object = static_cast<IVdxVault5*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override { return --references_; }  // lives on the test's stack
-    STDMETHODIMP GetRootFolderPath(BSTR* path) override { return inner_->GetRootFolderPath(path); }
-    STDMETHODIMP GetRootFolder(IVdxFolder** folder) override { return inner_->GetRootFolder(folder); }
-    STDMETHODIMP GetObjectById(long kind, long id, IUnknown** object) override {
-        return inner_->GetObjectById(kind, id, object);
-    }
-    STDMETHODIMP GetFileFromPath(BSTR path, IVdxFile** file, IVdxFolder** folder) override {
-        return inner_->GetFileFromPath(path, file, folder);
-    }
-    STDMETHODIMP GetFolderFromPath(BSTR path, IVdxFolder** folder) override {
-        return inner_->GetFolderFromPath(path, folder);
-    }
-    STDMETHODIMP GetDictionary(BSTR name, VARIANT_BOOL create, IVdxDictionary** dictionary) override {
-        return inner_->GetDictionary(name, create, dictionary);
-    }
-    STDMETHODIMP GetVersion(long* major, long* minor) override { return inner_->GetVersion(major, minor); }
-    STDMETHODIMP GetErrorNameAndDescription(HRESULT code, BSTR* name, BSTR* description) override {
-        return inner_->GetErrorNameAndDescription(code, name, description);
-    }
-    STDMETHODIMP CreateUtility(long kind, IUnknown** utility) override { return inner_->CreateUtility(kind, utility); }
-    STDMETHODIMP GetName(BSTR* name) override { return inner_->GetName(name); }
-    STDMETHODIMP BrowseForFolder(long owner, BSTR prompt, IVdxFolder** folder) override {
-        return inner_->BrowseForFolder(owner, prompt, folder);
+        return ForwardingVault::OtherInterface(iid, object);
     }
 
   private:
-    ComPtr<IVdxVault5> inner_;
     HRESULT refusal_;
-    ULONG references_ = 1;
 };
 
 class CardEditorTest : public VaultTest {
