@@ -13,18 +13,14 @@ class TempFolder {
     TempFolder() {
         wchar_t base[MAX_PATH];
         wchar_t unique[MAX_PATH];
-        // GetTempFileNameW reserves a unique name as a file, which stays while the folder lives:
-        // the folder beside it takes that name and ".d", so no other program (test programs run
-        // side by side) can be handed the same one.
+        // GetTempFileNameW reserves a unique name as a file; the folder takes its place.
         if (GetTempPathW(MAX_PATH, base) == 0 || GetTempFileNameW(base, L"vlt", 0, unique) == 0) return;
-        reserved_ = unique;
-        const std::wstring folder = reserved_ + L".d";
-        if (CreateDirectoryW(folder.c_str(), nullptr)) path_ = folder;
+        DeleteFileW(unique);
+        if (CreateDirectoryW(unique, nullptr)) path_ = unique;
     }
     ~TempFolder() {
         std::error_code ignored;
         if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-        if (!reserved_.empty()) DeleteFileW(reserved_.c_str());
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -33,7 +29,6 @@ class TempFolder {
     const std::wstring& path() const { return path_; }
 
   private:
-    std::wstring reserved_;
     std::wstring path_;
 };
 
