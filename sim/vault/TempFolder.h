@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -12,11 +13,16 @@ class TempFolder {
   public:
     TempFolder() {
         wchar_t base[MAX_PATH];
-        wchar_t unique[MAX_PATH];
-        // GetTempFileNameW reserves a unique name as a file; the folder takes its place.
-        if (GetTempPathW(MAX_PATH, base) == 0 || GetTempFileNameW(base, L"vlt", 0, unique) == 0) return;
-        DeleteFileW(unique);
-        if (CreateDirectoryW(unique, nullptr)) path_ = unique;
+        if (GetTempPathW(MAX_PATH, base) == 0) return;
+        // The process id makes the name unique among test programs running side by side; the
+        // counter among the folders of one program. A name left by an earlier run is skipped.
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
+            const std::wstring folder = std::wstring(base) + L"vlt" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                        std::to_wstring(++counter);
+            if (CreateDirectoryW(folder.c_str(), nullptr)) path_ = folder;
+            else if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+        }
     }
     ~TempFolder() {
         std::error_code ignored;
