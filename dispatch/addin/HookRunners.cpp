@@ -123,6 +123,33 @@ bool COmvarAddIn::RunStateHook(ActionList& actions, std::vector<StateActionData*
     return ran;
 }
 
+namespace {
+
+// "%" stands for any run of characters, also none; everything else must be equal. Tries every
+// split, so "%.fhddrw" also matches a path with ".fhddrw" earlier in it.
+bool MatchesWildcards(const CString& pattern, const CString& text) {
+    int p = 0, t = 0;
+    int starP = -1, starT = 0;  // the last "%" and where its run ends so far
+    while (t < text.GetLength()) {
+        if (p < pattern.GetLength() && pattern[p] == L'%') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.GetLength() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.GetLength() && pattern[p] == L'%') ++p;
+    return p == pattern.GetLength();
+}
+
+}  // namespace
+
 bool COmvarAddIn::MatchPathCondition(CString condition, CString path, ActionData& context) {
     if (condition.IsEmpty()) return true;
     if (!context.vault) return false;
@@ -139,26 +166,6 @@ bool COmvarAddIn::MatchPathCondition(CString condition, CString path, ActionData
     if (path.Left(root.GetLength()) == root) path = path.Mid(root.GetLength());
     if (condition.Left(root.GetLength()) == root) condition = condition.Mid(root.GetLength());
 
-    // "%" stands for any run of characters; each segment after one is tried at its first
-    // occurrence only, without backtracking.
-    while (true) {
-        int wildcard = condition.Find(L'%');
-        if (wildcard < 0) return condition.IsEmpty() || condition == path;
-        if (wildcard > 0) {
-            if (path.GetLength() < wildcard || !(path.Left(wildcard) == condition.Left(wildcard)))
-                return false;
-            path = path.Mid(wildcard);
-            condition = condition.Mid(wildcard);
-            continue;
-        }
-        int rest = 0;
-        while (rest < condition.GetLength() && condition[rest] == L'%') ++rest;
-        condition = condition.Mid(rest);
-        if (condition.IsEmpty()) return true;
-        int nextWildcard = condition.Find(L'%');
-        CString segment = nextWildcard < 0 ? condition : condition.Left(nextWildcard);
-        int at = path.Find(segment);
-        if (at < 0) return false;
-        path = path.Mid(at);
-    }
+    // A condition that named only the root is left empty: any path.
+    return condition.IsEmpty() || MatchesWildcards(condition, path);
 }

@@ -62,7 +62,7 @@ class HookTest : public ::testing::Test {
 
 // ---- MatchPathCondition
 
-TEST_F(HookTest, PathConditionMatchesWithoutBacktrackingBelowTheVaultRoot) {
+TEST_F(HookTest, PathConditionMatchesAnyRunBelowTheVaultRootIgnoringCase) {
     struct Case {
         std::wstring condition;
         std::wstring path;
@@ -76,9 +76,16 @@ TEST_F(HookTest, PathConditionMatchesWithoutBacktrackingBelowTheVaultRoot) {
         {L"%\\projects\\%.txt", root + L"\\Projects\\A\\b.txt", true},
         {L"%\\PROJECTS\\%.TXT", root + L"\\projects\\a\\b.txt", true},
         {L"%\\projects\\%.txt", root + L"\\Docs\\A\\b.txt", false},
-        // Only the first occurrence of ".txt" is tried; the rest then differs.
-        {L"%.txt", L"x.txt.txt", false},
-        {L"%.txt", root + L"\\x.txt.txt", false},
+        // "%" takes any run, also one that holds the text behind it.
+        {L"%.txt", L"x.txt.txt", true},
+        {L"%.txt", root + L"\\x.txt.txt", true},
+        {L"%.fhddrw", root + L"\\Lid.fhddrw drafts\\Lid.fhddrw", true},
+        {L"%.fhddrw", root + L"\\Lid.fhddrw drafts\\Lid.fhdprt", false},
+        {L"%a%b%c", L"xaybzc", true},
+        {L"%a%b%c", L"xcybza", false},
+        // Every letter is compared without its case, not only the ASCII ones.
+        {L"%\\\u00e4nderung\\%", root + L"\\\u00c4nderung\\A.fhdprt", true},
+        {L"%\\\u00c9T\u00c9\\%", root + L"\\\u00e9t\u00e9\\A.fhdprt", true},
         // The root is removed from the condition as well: nothing is left, which matches anything.
         {root, root + L"\\Any\\file.prt", true},
         {root, L"D:\\elsewhere\\file.prt", true},

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include <windows.h>
+
 #include "WideText.h"
 
 namespace {
@@ -102,12 +104,13 @@ int CString::Replace(const wchar_t* oldText, const wchar_t* newText) {
 }
 
 CString& CString::MakeUpper() {
-    if (!text_.empty()) _wcsupr(text_.data());
+    // As Windows cases letters: every letter, not only the ASCII ones.
+    if (!text_.empty()) CharUpperBuffW(text_.data(), static_cast<DWORD>(text_.size()));
     return *this;
 }
 
 CString& CString::MakeLower() {
-    if (!text_.empty()) _wcslwr(text_.data());
+    if (!text_.empty()) CharLowerBuffW(text_.data(), static_cast<DWORD>(text_.size()));
     return *this;
 }
 
