@@ -446,8 +446,8 @@ bool DispatchSections::Start(const std::wstring& name, int line, bool* known, st
     return true;
 }
 
-bool DispatchSections::Line(const std::wstring& key, const std::wstring& value, bool hasValue, int line,
-                            std::wstring* problem) {
+bool DispatchSections::Line(const std::wstring& key, const std::wstring& value, bool hasValue,
+                            const std::wstring& wholeLine, int line, std::wstring* problem) {
     switch (section_) {
         case Section::User:
             return UserKey(key, value, problem);
@@ -458,7 +458,8 @@ bool DispatchSections::Line(const std::wstring& key, const std::wstring& value, 
         case Section::Action:
             return ActionKey(key, value, problem);
         case Section::Events:
-            return Event(hasValue ? key + L" = " + value : key, line, problem);
+            // An event names paths, which may hold "=": the line as it stands.
+            return Event(wholeLine, line, problem);
         case Section::None:
             break;
     }

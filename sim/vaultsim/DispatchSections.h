@@ -16,9 +16,9 @@ class DispatchSections {
     // Whether `name` names one of these sections; if so it is the current section from now on.
     // False with *problem set for a known kind with a bad name.
     bool Start(const std::wstring& name, int line, bool* known, std::wstring* problem);
-    // A line of the current section.
-    bool Line(const std::wstring& key, const std::wstring& value, bool hasValue, int line,
-              std::wstring* problem);
+    // A line of the current section: split at its first "=", and as it stands (trimmed).
+    bool Line(const std::wstring& key, const std::wstring& value, bool hasValue, const std::wstring& wholeLine,
+              int line, std::wstring* problem);
     // A file section's "state = <name>", checked against the workflows at the end.
     void FileState(std::size_t file, const std::wstring& state, int line);
 

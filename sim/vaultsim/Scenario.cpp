@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <optional>
+#include <string_view>
 
 #include "DispatchSections.h"
 #include "Handles.h"
@@ -30,12 +31,27 @@ namespace {
 constexpr wchar_t kIniName[] = L"scenario.ini";
 constexpr wchar_t kFilesFolder[] = L"files";
 
-std::wstring FromUtf8(std::string bytes) {
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-    int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+// Nothing when the bytes are not UTF-8: a stray byte would otherwise read as U+FFFD.
+std::optional<std::wstring> FromUtf8(std::string_view bytes) {
+    if (bytes.empty()) return std::wstring();
+    const int size = static_cast<int>(bytes.size());
+    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (length <= 0) return std::nullopt;
     std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, text.data(), length);
     return text;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.remove_prefix(3);
+    return bytes;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 // Every line ended by CR LF, as a multi-line text box stores a task's macro.
@@ -72,7 +88,9 @@ std::optional<_variant_t> Date(const std::wstring& text) {
     time.wMonth = static_cast<WORD>(month);
     time.wDay = static_cast<WORD>(day);
     DATE date = 0;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || !SystemTimeToVariantTime(&time, &date))
+    // The conversion would carry 2024-02-31 over into March.
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+        !SystemTimeToVariantTime(&time, &date))
         return std::nullopt;
     return _variant_t(date, VT_DATE);
 }
@@ -163,6 +181,8 @@ class Parser {
         : folder_(folder), scenario_(*scenario), dispatch_(folder, *scenario) {}
 
     bool Line(int number, const std::wstring& raw);
+    // A line whose bytes are no UTF-8 text.
+    bool NotText(int number) { return Fail(number, L"not UTF-8 text"); }
     bool Finish();
     const std::wstring& Error() const { return error_; }
 
@@ -254,7 +274,7 @@ bool Parser::Line(int number, const std::wstring& raw) {
             return SetupKey(key, value, hasValue);
         case Section::Dispatch: {
             std::wstring problem;
-            return dispatch_.Line(key, value, hasValue, line_, &problem) || Fail(line_, problem);
+            return dispatch_.Line(key, value, hasValue, text, line_, &problem) || Fail(line_, problem);
         }
     }
     return true;
@@ -399,7 +419,9 @@ bool Parser::TaskKey(const std::wstring& key, const std::wstring& value) {
         HRESULT hr = ReadWholeFile(folder_ + L"\\" + value, &bytes);
         if (FAILED(hr))
             return Fail(line_, L"cannot read the script file \"" + value + L"\": " + HresultText(hr));
-        task.values.push_back({L"__script", _variant_t(WithCrLf(FromUtf8(bytes)).c_str())});
+        const std::optional<std::wstring> script = FromUtf8(WithoutByteOrderMark(bytes));
+        if (!script) return Fail(line_, L"the script file \"" + value + L"\" is not UTF-8 text");
+        task.values.push_back({L"__script", _variant_t(WithCrLf(*script).c_str())});
         return true;
     }
     if (key == L"FileCardData") {
@@ -641,12 +663,17 @@ bool LoadScenario(const std::wstring& folder, Scenario* scenario, std::wstring* 
         return false;
     }
     Parser parser(folder, scenario);
-    std::wstring text = FromUtf8(bytes);
+    const std::string_view text = WithoutByteOrderMark(bytes);
     int number = 0;
     for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        if (!parser.Line(++number, text.substr(start, end - start))) break;
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::optional<std::wstring> line = FromUtf8(text.substr(start, end - start));
+        if (!line) {
+            parser.NotText(++number);
+            break;
+        }
+        if (!parser.Line(++number, *line)) break;
         start = end + 1;
     }
     if (parser.Error().empty()) parser.Finish();

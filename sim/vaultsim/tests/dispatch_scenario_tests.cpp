@@ -244,6 +244,19 @@ TEST(DispatchScenario, ReadsEveryFormOfCommandAndEvent) {
 }
 
 // Each line made into the add-in's command, read back through the command class's getters.
+TEST(DispatchScenario, AnEventLineKeepsItsPathsAsTheyStand) {
+    // "=" and the other characters Windows allows in names.
+    ScenarioFolder folder("[file Parts\\Lid=v2; (draft) #1.fhdprt]\n"
+                          "[events]\ncheck out Parts\\Lid=v2; (draft) #1.fhdprt\n");
+    std::ofstream(std::filesystem::path(folder.folder.path() + L"\\files\\Lid=v2; (draft) #1.fhdprt"))
+        << "type: part\n";
+    Scenario scenario;
+    std::wstring error;
+    ASSERT_TRUE(LoadScenario(folder.folder.path(), &scenario, &error)) << Narrow(error);
+    ASSERT_EQ(1u, scenario.events.size());
+    EXPECT_EQ(std::vector<std::wstring>{L"Parts\\Lid=v2; (draft) #1.fhdprt"}, scenario.events[0].paths);
+}
+
 TEST(DispatchScenario, EveryCommandTypeHasALineWithAllItsFields) {
     const struct {
         unsigned type;

@@ -162,6 +162,10 @@ TEST(ScenarioLoader, NamesTheLineAndTheFaultOfABadScenario) {
          "scenario.ini line 7: selected folder Drawings is not in the vault"},
         {"status answer unknown", "[status]\nread 2 = pause\n",
          "scenario.ini line 2: a status read answers cancel, suspend or resume, not \"pause\""},
+        {"date that does not exist", "[variables]\nDue = date\n" + file + "card Due = 2024-02-31\n",
+         "scenario.ini line 4: card value of Due does not fit its type: \"2024-02-31\""},
+        {"byte that is not UTF-8", file + "# caf\xE9\n",
+         "scenario.ini line 2: not UTF-8 text"},
     };
     for (const Case& c : cases) {
         standin::TempFolder folder;
