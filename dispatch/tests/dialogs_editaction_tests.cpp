@@ -53,28 +53,6 @@ std::vector<std::wstring> LabelNames() {
     return names;
 }
 
-void SelectRows(HWND dialog, const std::vector<int>& rows) {
-    mfctest::SelectListViewItem(dialog, IDC_COMMAND_LIST, -1, false);
-    for (size_t i = 0; i < rows.size(); ++i)
-        mfctest::SelectListViewItem(dialog, IDC_COMMAND_LIST, rows[i], true, i > 0);
-}
-
-std::vector<std::wstring> ContentColumn(HWND dialog) {
-    std::vector<std::wstring> texts;
-    for (const auto& row : mfctest::ListViewRows(dialog, IDC_COMMAND_LIST)) texts.push_back(row.at(1));
-    return texts;
-}
-
-// Picks the command type of that display name in the select command dialog.
-mfctest::DialogAction ChooseType(const std::wstring& name) {
-    return [name](HWND dialog) {
-        const std::vector<std::wstring> names = mfctest::ComboItems(dialog, IDC_COMMAND_TYPE);
-        const auto entry = std::find(names.begin(), names.end(), name);
-        ASSERT_NE(names.end(), entry) << Narrow(name);
-        mfctest::SelectCombo(dialog, IDC_COMMAND_TYPE, static_cast<int>(entry - names.begin()));
-    };
-}
-
 std::unique_ptr<Cmd> CommandOf(Action& action, unsigned type, const wchar_t* text) {
     std::unique_ptr<Cmd> command = Cmd::Create(type, &action);
     command->SetText(text);
@@ -184,17 +162,17 @@ TEST_F(EditActionTest, OkWritesNameActivationAndTheRowsIntoTheAction) {
         mfctest::SetText(dialog, IDC_MENU_TEXT, L"Tools\\Release");
         mfctest::SetCheck(dialog, IDC_DURING_ADD, false);
         mfctest::SetCheck(dialog, IDC_DURING_CHECK_OUT, true);
-        SelectRows(dialog, {1});
+        SelectCommandRows(dialog, {1});
         Click(dialog, IDC_ADD_COMMAND);  // after the first selected row
-        SelectRows(dialog, {});
+        SelectCommandRows(dialog, {});
         Click(dialog, IDC_ADD_COMMAND);  // at the end
         afterAdd = ContentColumn(dialog);
-        SelectRows(dialog, {2});
+        SelectCommandRows(dialog, {2});
         Click(dialog, IDC_MOVE_UP);
-        SelectRows(dialog, {0});
+        SelectCommandRows(dialog, {0});
         Click(dialog, IDC_MOVE_DOWN);
         afterMove = ContentColumn(dialog);
-        SelectRows(dialog, {3});  // the cancel command
+        SelectCommandRows(dialog, {3});  // the cancel command
         Click(dialog, IDC_REMOVE_COMMAND);
     });
     script.ExpectDialog(IDD_SELECT_COMMAND, ChooseType(L"For all configurations"));
@@ -272,15 +250,15 @@ TEST_F(EditActionTest, CancelLeavesTheActionExactlyAsItWas) {
         {"rows added, moved and removed",
          [](HWND dialog) {
              Click(dialog, IDC_ADD_COMMAND);
-             SelectRows(dialog, {0, 1});
+             SelectCommandRows(dialog, {0, 1});
              Click(dialog, IDC_MOVE_DOWN);
-             SelectRows(dialog, {3});
+             SelectCommandRows(dialog, {3});
              Click(dialog, IDC_REMOVE_COMMAND);
          },
          {{IDD_SELECT_COMMAND, ChooseType(L"For all documents")}}},
         {"a command edited",
          [](HWND dialog) {
-             SelectRows(dialog, {2});
+             SelectCommandRows(dialog, {2});
              Click(dialog, IDC_EDIT_COMMAND);  // the cancel command toggles to FALSE
          },
          {}},
@@ -301,7 +279,7 @@ TEST_F(EditActionTest, CancelLeavesTheActionExactlyAsItWas) {
            }}}},
         {"every command removed",
          [](HWND dialog) {
-             SelectRows(dialog, {0, 1, 2, 3});
+             SelectCommandRows(dialog, {0, 1, 2, 3});
              Click(dialog, IDC_REMOVE_COMMAND);
          },
          {}},
@@ -384,7 +362,7 @@ TEST_F(EditActionTest, SelectionButtonsFollowAnUnbrokenRunOfRows) {
         IDD_EDIT_ACTION,
         [&](HWND dialog) {
             for (const Case& c : cases) {
-                SelectRows(dialog, c.rows);
+                SelectCommandRows(dialog, c.rows);
                 for (int id : runButtons) EXPECT_EQ(c.run, mfctest::IsEnabled(dialog, id)) << c.rows.size();
                 EXPECT_EQ(c.edit, mfctest::IsEnabled(dialog, IDC_EDIT_COMMAND)) << c.rows.size();
             }
@@ -413,7 +391,7 @@ TEST_F(EditActionTest, MovesStopAtTheEndsAndKeepARunInOrderAndSelected) {
         script.ExpectDialog(
             IDD_EDIT_ACTION,
             [&](HWND dialog) {
-                SelectRows(dialog, c.rows);
+                SelectCommandRows(dialog, c.rows);
                 Click(dialog, c.button);
                 content = ContentColumn(dialog);
                 selection = mfctest::ListViewSelection(dialog, IDC_COMMAND_LIST);
@@ -436,7 +414,7 @@ TEST_F(EditActionTest, ARemovedLabelLeavesTheLabelNames) {
         script.ExpectDialog(
             IDD_EDIT_ACTION,
             [&](HWND dialog) {
-                SelectRows(dialog, {0});
+                SelectCommandRows(dialog, {0});
                 Click(dialog, IDC_REMOVE_COMMAND);
                 whileOpen = LabelNames();
             },

@@ -19,6 +19,7 @@
 #include "RegistryCommand.h"
 #include "VaultFileCommands.h"
 #include "dialogs_fixture.h"
+#include "dialogs_roundtrips.h"
 
 namespace dialogtest {
 namespace {
@@ -234,15 +235,24 @@ std::vector<EditorCase> Cases() {
     };
 }
 
+// The variable that the "->" buttons insert.
+void AddOutVariable(Action& action) {
+    auto variable = std::make_unique<Variable>();
+    variable->SetName(L"Out");
+    variable->SetType(Variable::VarTypeStaticString);
+    action.Variables().push_back(std::move(variable));
+}
+
+std::string DescribeCommand(const Cmd& command) {
+    return Narrow(FieldsOf(command) + L"#" + command.GetText().GetString());
+}
+
 class FileEditorsTest : public VaultTest {
   protected:
     void SetUp() override {
         VaultTest::SetUp();
         action_ = MakeAction(7, L"Publish");
-        auto variable = std::make_unique<Variable>();
-        variable->SetName(L"Out");
-        variable->SetType(Variable::VarTypeStaticString);
-        action_->Variables().push_back(std::move(variable));
+        AddOutVariable(*action_);
     }
 
     std::unique_ptr<Cmd> Seeded(const EditorCase& test) {
@@ -342,5 +352,34 @@ TEST_F(FileEditorsTest, ANewCommandOpensEmptyWithTheFirstChoices) {
     }
 }
 
+// This group's rows for the tests that take every command type on into the vault.
+roundtrips::EditorGroup RoundTripGroup() {
+    using roundtrips::EditorGroup;
+    EditorGroup group{"file editors", [](Action& action, standin::VaultModel&) { AddOutVariable(action); },
+                      [](const Cmd& command) { return DescribeCommand(command); },
+                      {}};
+    for (const EditorCase& test : Cases()) {
+        // The texts and check states it opens on, then the user's changes.
+        auto act = [test](HWND dialog) {
+            for (const auto& [id, text] : test.shown)
+                EXPECT_EQ(Narrow(text), Narrow(mfctest::GetText(dialog, id))) << "field " << id;
+            for (const auto& [id, on] : test.checks) EXPECT_EQ(on, mfctest::IsChecked(dialog, id)) << "control " << id;
+            test.act(dialog);
+        };
+        auto make = [test](Action* owner) {
+            std::unique_ptr<Cmd> command = Cmd::Create(test.type, owner);
+            test.seed(*command);
+            return command;
+        };
+        group.rows.push_back({test.name, make, test.templateId, act,
+                              Narrow(test.fields + L"#" + test.text)});
+    }
+    return group;
+}
+
 }  // namespace
 }  // namespace dialogtest
+
+roundtrips::EditorGroup roundtrips::FileEditorRoundTrips() {
+    return dialogtest::RoundTripGroup();
+}

@@ -16,6 +16,7 @@
 #include "FileEditorIds.h"
 #include "GenerateFileCommand.h"
 #include "dialogs_fixture.h"
+#include "dialogs_roundtrips.h"
 
 namespace dialogtest {
 namespace {
@@ -100,41 +101,43 @@ class GenerateEditorTest : public VaultTest {
     std::unique_ptr<CmdGenerateFile> command_;
 };
 
-TEST_F(GenerateEditorTest, OkTakesFieldsFlagsAndVariableAndTheRecordKeepsThem) {
-    AddVariable(L"Result", Variable::VarTypeRuntimeVariable);
-    AddVariable(L"Other", Variable::VarTypeRuntimeVariable);
-    CmdGenerateFile& command = Command(L"C:\\Out\\p.txt", L"C:\\T\\p.tpl", L"Other", false, true);
-    std::wstring output, templ;
-    bool counter = true, append = false;
-    Choice opened;
-    EXPECT_TRUE(Edit(
-        [&](HWND dialog) {
-            output = mfctest::GetText(dialog, IDC_GENERATEFILE_OUTPUT);
-            templ = mfctest::GetText(dialog, IDC_GENERATEFILE_TEMPLATE);
-            counter = mfctest::IsChecked(dialog, IDC_GENERATEFILE_COUNTER);
-            append = mfctest::IsChecked(dialog, IDC_GENERATEFILE_APPEND);
-            opened = ChoiceOf(dialog);
-            mfctest::SetText(dialog, IDC_GENERATEFILE_TEMPLATE, kLong);
-            mfctest::SetText(dialog, IDC_GENERATEFILE_OUTPUT, L"C:\\Out\\%Out%.txt");
-            mfctest::SetCheck(dialog, IDC_GENERATEFILE_COUNTER, true);
-            mfctest::SetCheck(dialog, IDC_GENERATEFILE_APPEND, false);
-            mfctest::SelectCombo(dialog, IDC_GENERATEFILE_VARIABLE, 0);
-        },
-        IDOK));
-    EXPECT_EQ("C:\\Out\\p.txt", Narrow(output));
-    EXPECT_EQ("C:\\T\\p.tpl", Narrow(templ));
-    EXPECT_FALSE(counter);
-    EXPECT_TRUE(append);
+// The stored command of the round trip, over the run-time variables Result and Other.
+void StoreTheRoundTrip(CmdGenerateFile& command) {
+    command.Set(L"C:\\Out\\p.txt", L"C:\\T\\p.tpl", L"Other", false, true);
+}
+
+// What the editor opens on for it, then every field changed.
+void ChangeEveryField(HWND dialog) {
+    EXPECT_EQ("C:\\Out\\p.txt", Narrow(mfctest::GetText(dialog, IDC_GENERATEFILE_OUTPUT)));
+    EXPECT_EQ("C:\\T\\p.tpl", Narrow(mfctest::GetText(dialog, IDC_GENERATEFILE_TEMPLATE)));
+    EXPECT_FALSE(mfctest::IsChecked(dialog, IDC_GENERATEFILE_COUNTER));
+    EXPECT_TRUE(mfctest::IsChecked(dialog, IDC_GENERATEFILE_APPEND));
+    const Choice opened = ChoiceOf(dialog);
     EXPECT_EQ((std::vector<std::wstring>{L"Result", L"Other"}), opened.items);
     EXPECT_EQ("Other", Narrow(opened.selected));
     EXPECT_TRUE(opened.enabled);
+    mfctest::SetText(dialog, IDC_GENERATEFILE_TEMPLATE, kLong);
+    mfctest::SetText(dialog, IDC_GENERATEFILE_OUTPUT, L"C:\\Out\\%Out%.txt");
+    mfctest::SetCheck(dialog, IDC_GENERATEFILE_COUNTER, true);
+    mfctest::SetCheck(dialog, IDC_GENERATEFILE_APPEND, false);
+    mfctest::SelectCombo(dialog, IDC_GENERATEFILE_VARIABLE, 0);
+}
 
-    const std::string expected = Narrow(L"C:\\Out\\%Out%.txt|" + kLong + L"|Result|1|0");
-    EXPECT_EQ(expected, FieldsOf(command));
-    EXPECT_EQ(Narrow(kLong + L" -> C:\\Out\\%Out%.txt"), Narrow(command.GetText().GetString()));
+const std::string kChangedFields = Narrow(L"C:\\Out\\%Out%.txt|" + kLong + L"|Result|1|0");
+const std::string kChangedText = Narrow(kLong + L" -> C:\\Out\\%Out%.txt");
+
+TEST_F(GenerateEditorTest, OkTakesFieldsFlagsAndVariableAndTheRecordKeepsThem) {
+    AddVariable(L"Result", Variable::VarTypeRuntimeVariable);
+    AddVariable(L"Other", Variable::VarTypeRuntimeVariable);
+    CmdGenerateFile& command = Command(L"", L"", L"", false, false);
+    StoreTheRoundTrip(command);
+    EXPECT_TRUE(Edit(ChangeEveryField, IDOK));
+
+    EXPECT_EQ(kChangedFields, FieldsOf(command));
+    EXPECT_EQ(kChangedText, Narrow(command.GetText().GetString()));
     std::unique_ptr<Cmd> copy = ReadBack(command, *action_);
     ASSERT_NE(nullptr, dynamic_cast<CmdGenerateFile*>(copy.get()));
-    EXPECT_EQ(expected, FieldsOf(static_cast<CmdGenerateFile&>(*copy)));
+    EXPECT_EQ(kChangedFields, FieldsOf(static_cast<CmdGenerateFile&>(*copy)));
     EXPECT_EQ(Narrow(command.GetText().GetString()), Narrow(copy->GetText().GetString()));
 }
 
@@ -239,5 +242,38 @@ TEST_F(GenerateEditorTest, TheVariablesEditorFillsTheChoiceAgain) {
     }
 }
 
+// This group's rows for the tests that take every command type on into the vault.
+roundtrips::EditorGroup RoundTripGroup() {
+    using roundtrips::EditorGroup;
+    auto arrange = [](Action& action, standin::VaultModel&) {
+        for (const auto& [name, type] : {std::pair{L"Out", Variable::VarTypeStaticString},
+                                         std::pair{L"Result", Variable::VarTypeRuntimeVariable},
+                                         std::pair{L"Other", Variable::VarTypeRuntimeVariable}}) {
+            auto variable = std::make_unique<Variable>();
+            variable->SetName(name);
+            variable->SetType(type);
+            action.Variables().push_back(std::move(variable));
+        }
+    };
+    auto describe = [](const Cmd& command) {
+        return FieldsOf(dynamic_cast<const CmdGenerateFile&>(command)) + "#" +
+               Narrow(command.GetText().GetString());
+    };
+    return {"generate file",
+            arrange,
+            describe,
+            {{"generate file",
+              [](Action* owner) {
+                  auto command = std::make_unique<CmdGenerateFile>(owner);
+                  StoreTheRoundTrip(*command);
+                  return command;
+              },
+              IDD_GENERATE_FILE, ChangeEveryField, kChangedFields + "#" + kChangedText}}};
+}
+
 }  // namespace
 }  // namespace dialogtest
+
+roundtrips::EditorGroup roundtrips::GenerateEditorRoundTrips() {
+    return dialogtest::RoundTripGroup();
+}

@@ -2,15 +2,19 @@
 // base and its type library the item records), a vault stand-in, the real clipboard, and views of
 // action lists that failure messages can print.
 #pragma once
+#include <ModalScript.h>
+#include <UserActions.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Action.h"
 #include "ComPtr.h"
+#include "DialogResources.h"
 #include "TempFolder.h"
 #include "TestActions.h"
 #include "VaultStandIn.h"
@@ -41,6 +45,37 @@ inline std::string Describe(const ActionList& actions) {
 
 // The first column of every row of a list view.
 std::vector<std::wstring> RowNames(HWND dialog, int listId);
+
+inline int IndexOf(const std::vector<std::wstring>& items, const std::wstring& text) {
+    const auto at = std::find(items.begin(), items.end(), text);
+    return at == items.end() ? -1 : static_cast<int>(at - items.begin());
+}
+
+// Selects the entry of that text, as a user picks it.
+inline void SelectComboText(HWND dialog, int id, const std::wstring& text) {
+    const int index = IndexOf(mfctest::ComboItems(dialog, id), text);
+    ASSERT_GE(index, 0) << Narrow(text);
+    mfctest::SelectCombo(dialog, id, index);
+}
+
+// Picks the command type of that display name in the select command dialog.
+inline mfctest::DialogAction ChooseType(const std::wstring& name) {
+    return [name](HWND dialog) { SelectComboText(dialog, IDC_COMMAND_TYPE, name); };
+}
+
+// The rows of the action editor's command list selected, as clicks with Ctrl do.
+inline void SelectCommandRows(HWND dialog, const std::vector<int>& rows) {
+    mfctest::SelectListViewItem(dialog, IDC_COMMAND_LIST, -1, false);
+    for (size_t i = 0; i < rows.size(); ++i)
+        mfctest::SelectListViewItem(dialog, IDC_COMMAND_LIST, rows[i], true, i > 0);
+}
+
+// The "Content" column of the action editor's command list.
+inline std::vector<std::wstring> ContentColumn(HWND dialog) {
+    std::vector<std::wstring> texts;
+    for (const auto& row : mfctest::ListViewRows(dialog, IDC_COMMAND_LIST)) texts.push_back(row.at(1));
+    return texts;
+}
 
 // The clipboard with nothing on it, or with a text of one format.
 void EmptyTheClipboard();

@@ -20,6 +20,7 @@
 #include "PromptCommands.h"
 #include "WaitCommand.h"
 #include "dialogs_fixture.h"
+#include "dialogs_roundtrips.h"
 
 namespace dialogtest {
 namespace {
@@ -87,21 +88,35 @@ std::unique_ptr<Cmd> ReadBack(Cmd& command, Action* owner) {
     return copy;
 }
 
-int IndexOf(const std::vector<std::wstring>& items, const std::wstring& text) {
-    const auto at = std::find(items.begin(), items.end(), text);
-    return at == items.end() ? -1 : static_cast<int>(at - items.begin());
-}
-
-void SelectComboText(HWND dialog, int id, const std::wstring& text) {
-    const int index = IndexOf(mfctest::ComboItems(dialog, id), text);
-    ASSERT_GE(index, 0) << Narrow(text);
-    mfctest::SelectCombo(dialog, id, index);
-}
-
 void SelectListText(HWND dialog, int id, const std::wstring& text) {
     const int index = IndexOf(mfctest::ListItems(dialog, id), text);
     ASSERT_GE(index, 0) << Narrow(text);
     mfctest::SelectList(dialog, id, index);
+}
+
+// The variables of the prompt editors' choice and of the insert menu.
+void AddVariable(Action& action, const wchar_t* name, unsigned type) {
+    auto variable = std::make_unique<Variable>();
+    variable->SetName(name);
+    variable->SetType(type);
+    action.Variables().push_back(std::move(variable));
+}
+
+void AddFlowVariables(Action& action) {
+    action.Variables().clear();
+    AddVariable(action, L"Answer", Variable::VarTypeRuntimeVariable);
+    AddVariable(action, L"Choice", Variable::VarTypeRuntimeVariable);
+    AddVariable(action, L"PartNo", Variable::VarTypeStaticString);
+}
+
+// The labels a jump may go to, and the vault's recipients of a message.
+void ArrangeFlow(Action& action, standin::VaultModel& model) {
+    AddFlowVariables(action);
+    LabelNameList.RemoveAll();
+    LabelNameList.AddTail(L"Start");
+    LabelNameList.AddTail(L"End");
+    ASSERT_NE(0, model.AddUser(L"Ann"));
+    ASSERT_NE(0, model.AddGroup(L"Designers"));
 }
 
 class FlowEditorsTest : public VaultTest {
@@ -109,25 +124,9 @@ class FlowEditorsTest : public VaultTest {
     void SetUp() override {
         VaultTest::SetUp();
         action_ = MakeAction(1, L"Release");
-        AddVariables();
-        LabelNameList.RemoveAll();
-        LabelNameList.AddTail(L"Start");
-        LabelNameList.AddTail(L"End");
-        ASSERT_NE(0, Model().AddUser(L"Ann"));
-        ASSERT_NE(0, Model().AddGroup(L"Designers"));
+        ArrangeFlow(*action_, Model());
     }
-    void AddVariables() {
-        action_->Variables().clear();
-        AddVariable(L"Answer", Variable::VarTypeRuntimeVariable);
-        AddVariable(L"Choice", Variable::VarTypeRuntimeVariable);
-        AddVariable(L"PartNo", Variable::VarTypeStaticString);
-    }
-    void AddVariable(const wchar_t* name, unsigned type) {
-        auto variable = std::make_unique<Variable>();
-        variable->SetName(name);
-        variable->SetType(type);
-        action_->Variables().push_back(std::move(variable));
-    }
+    void AddVariables() { AddFlowVariables(*action_); }
 
     // Opens the command's editor; `act` runs in it, then `button` closes it. The command's answer.
     bool Edit(Cmd& command, UINT templateId, const std::function<void(HWND)>& act, int button = IDOK,
@@ -154,8 +153,8 @@ struct RoundTrip {
     std::wstring fieldsAfterCancel;  // empty: as stored
 };
 
-TEST_F(FlowEditorsTest, EachEditorTakesItsFieldsThroughOkCancelAndTheRecord) {
-    const std::vector<RoundTrip> cases = {
+std::vector<RoundTrip> RoundTrips() {
+    return {
         {"label",
          [](Action* owner) {
              auto label = std::make_unique<CmdLabel>(owner);
@@ -279,7 +278,10 @@ TEST_F(FlowEditorsTest, EachEditorTakesItsFieldsThroughOkCancelAndTheRecord) {
          },
          L"Choice|Really?\r\nSure?|%PartNo%|no", L"Choice = %PartNo% || no"},
     };
-    for (const RoundTrip& c : cases) {
+}
+
+TEST_F(FlowEditorsTest, EachEditorTakesItsFieldsThroughOkCancelAndTheRecord) {
+    for (const RoundTrip& c : RoundTrips()) {
         SCOPED_TRACE(c.name);
         auto cancelled = c.make(action_.get());
         const std::wstring stored = Fields(*cancelled), storedText = cancelled->GetText().GetString();
@@ -463,5 +465,22 @@ TEST_F(FlowEditorsTest, SendMessageTellsARecipientsKindByItsPrefix) {
     EXPECT_EQ("[Group:Sales]|[Designers]||", Narrow(Fields(send)));
 }
 
+// This group's rows for the tests that take every command type on into the vault.
+roundtrips::EditorGroup RoundTripGroup() {
+    using roundtrips::EditorGroup;
+    EditorGroup group{"flow editors", ArrangeFlow,
+                      [](const Cmd& command) {
+                          return Narrow(Fields(command) + L"#" + command.GetText().GetString());
+                      },
+                      {}};
+    for (const RoundTrip& c : RoundTrips())
+        group.rows.push_back({c.name, c.make, c.templateId, c.act, Narrow(c.fields + L"#" + c.text)});
+    return group;
+}
+
 }  // namespace
 }  // namespace dialogtest
+
+roundtrips::EditorGroup roundtrips::FlowEditorRoundTrips() {
+    return dialogtest::RoundTripGroup();
+}

@@ -11,6 +11,7 @@
 #include "RunEditorIds.h"
 #include "SetCardVarCommand.h"
 #include "dialogs_fixture.h"
+#include "dialogs_roundtrips.h"
 #include "dialogs_runeditors_fixture.h"
 #include "ForwardingVault.h"
 
@@ -54,20 +55,25 @@ class VaultWithoutVariables : public ForwardingVault {
     HRESULT refusal_;
 };
 
+// The vault's card variables of each type the editor checks, and two internal ones it leaves out.
+void AddCardVariables(standin::VaultModel& model) {
+    model.AddVariable(L"Description", 1);
+    model.AddVariable(L"Count", 2);
+    model.AddVariable(L"Weight", 3);
+    model.AddVariable(L"Approved", 4);
+    model.AddVariable(L"Released", 5);
+    model.AddVariable(L"Picture", 7);
+    model.AddVariable(L"_fh_ldr_mode_", 1);
+    model.AddVariable(L"_FH_Last_Saved_With_", 1);
+}
+
 class CardEditorTest : public VaultTest {
   protected:
     void SetUp() override {
         VaultTest::SetUp();
         action_ = MakeAction(1, L"Release");
         editVault_ = vault_;
-        Model().AddVariable(L"Description", 1);
-        Model().AddVariable(L"Count", 2);
-        Model().AddVariable(L"Weight", 3);
-        Model().AddVariable(L"Approved", 4);
-        Model().AddVariable(L"Released", 5);
-        Model().AddVariable(L"Picture", 7);
-        Model().AddVariable(L"_fh_ldr_mode_", 1);
-        Model().AddVariable(L"_FH_Last_Saved_With_", 1);
+        AddCardVariables(Model());
     }
     // Edits the command over editVault_: `act` runs in the editor, then `button` closes it (0: the
     // action does); `inside` adds what comes up over it.
@@ -88,23 +94,43 @@ class CardEditorTest : public VaultTest {
     std::vector<mfctest::ModalRecord> boxes_;
 };
 
-TEST_F(CardEditorTest, RoundTrip) {
+struct CardOpened {
+    int checkedRadio;
+    bool fileEnabled, folderEnabled;
+    std::wstring file, folder, value, configurations;
+    int selected;  // index among the listed variables
+    bool operator==(const CardOpened&) const = default;
+};
+
+// What the editor shows as it opens.
+CardOpened CardOpenedIn(HWND d) {
+    CardOpened opened{};
+    for (int id : {IDC_SETCARD_SELECTED_FILE, IDC_SETCARD_FILE_WITH_PATH, IDC_SETCARD_FOLDER_WITH_PATH})
+        if (mfctest::IsChecked(d, id)) opened.checkedRadio = id;
+    opened.fileEnabled = mfctest::IsEnabled(d, IDC_SETCARD_FILE_PATH);
+    EXPECT_EQ(opened.fileEnabled, mfctest::IsEnabled(d, IDC_SETCARD_FILE_PATH_MENU));
+    opened.folderEnabled = mfctest::IsEnabled(d, IDC_SETCARD_FOLDER_PATH);
+    EXPECT_EQ(opened.folderEnabled, mfctest::IsEnabled(d, IDC_SETCARD_FOLDER_PATH_MENU));
+    opened.file = mfctest::GetText(d, IDC_SETCARD_FILE_PATH);
+    opened.folder = mfctest::GetText(d, IDC_SETCARD_FOLDER_PATH);
+    opened.value = mfctest::GetText(d, IDC_SETCARD_VALUE);
+    opened.configurations = mfctest::GetText(d, IDC_SETCARD_CONFIGURATIONS);
+    opened.selected = mfctest::ComboSelection(d, IDC_SETCARD_VARIABLE);
+    return opened;
+}
+
+struct CardCase {
+    const char* what;
+    std::function<void(CmdSetCardVar&)> store;
+    CardOpened opened;
+    std::function<void(HWND)> act;
+    std::string confirmed;
+};
+
+std::vector<CardCase> CardCases() {
     const std::wstring longValue = L"Note " + std::wstring(400, L'v');
     const std::wstring longFile = L"C:\\Vault\\" + std::wstring(300, L'f') + L".prt";
-    struct Opened {
-        int checkedRadio;
-        bool fileEnabled, folderEnabled;
-        std::wstring file, folder, value, configurations;
-        int selected;  // index among the listed variables
-    };
-    struct Case {
-        const char* what;
-        std::function<void(CmdSetCardVar&)> store;
-        Opened opened;
-        std::function<void(HWND)> act;
-        std::string confirmed;
-    };
-    const Case cases[] = {
+    return {
         {"file to folder, another variable; the value is checked trimmed and kept as typed",
          [](CmdSetCardVar& c) { c.Set(1, L"C:\\Vault\\a.prt", L"", L"2.5", L"Weight", 3, {L"Default", L"Big"}); },
          {IDC_SETCARD_FILE_WITH_PATH, true, false, L"C:\\Vault\\a.prt", L"", L"2.5", L"Default\r\nBig", 2},
@@ -122,7 +148,7 @@ TEST_F(CardEditorTest, RoundTrip) {
         {"a new command takes the first variable; long texts are kept whole",
          [](CmdSetCardVar&) {},
          {IDC_SETCARD_SELECTED_FILE, false, false, L"", L"", L"", L"", 0},
-         [&](HWND d) {
+         [longFile, longValue](HWND d) {
              mfctest::ChooseRadio(d, IDC_SETCARD_FILE_WITH_PATH);
              mfctest::SetText(d, IDC_SETCARD_FILE_PATH, longFile);
              mfctest::SetText(d, IDC_SETCARD_VALUE, longValue);
@@ -133,7 +159,7 @@ TEST_F(CardEditorTest, RoundTrip) {
          },
          "1|" + Narrow(longFile) + "||" + Narrow(longValue) + "!|Description:1||Variables ..."},
         {"folder back to the selected file",
-         [&](CmdSetCardVar& c) { c.Set(2, L"", longFile.c_str(), L"%PartNo%", L"Count", 2, {}); },
+         [longFile](CmdSetCardVar& c) { c.Set(2, L"", longFile.c_str(), L"%PartNo%", L"Count", 2, {}); },
          {IDC_SETCARD_FOLDER_WITH_PATH, false, true, L"", longFile, L"%PartNo%", L"", 1},
          [](HWND d) {
              mfctest::ChooseRadio(d, IDC_SETCARD_SELECTED_FILE);
@@ -149,26 +175,19 @@ TEST_F(CardEditorTest, RoundTrip) {
          [](CmdSetCardVar& c) { c.Set(0, L"", L"", L"", L"Count", 1, {}); },
          {IDC_SETCARD_SELECTED_FILE, false, false, L"", L"", L"", L"", -1}, [](HWND) {}, "0||||:0||Variables ..."},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(CardEditorTest, RoundTrip) {
+    for (const CardCase& c : CardCases()) {
         SCOPED_TRACE(c.what);
         for (int button : {IDCANCEL, IDOK}) {
             CmdSetCardVar card(action_.get());
             c.store(card);
             const std::string before = Describe(card);
-            Opened opened{};
+            CardOpened opened{};
             std::vector<runeditors::ImageComboItem> items;
             const bool confirmed = Edit(card, [&](HWND d) {
-                for (int id : {IDC_SETCARD_SELECTED_FILE, IDC_SETCARD_FILE_WITH_PATH, IDC_SETCARD_FOLDER_WITH_PATH})
-                    if (mfctest::IsChecked(d, id)) opened.checkedRadio = id;
-                opened.fileEnabled = mfctest::IsEnabled(d, IDC_SETCARD_FILE_PATH);
-                EXPECT_EQ(opened.fileEnabled, mfctest::IsEnabled(d, IDC_SETCARD_FILE_PATH_MENU));
-                opened.folderEnabled = mfctest::IsEnabled(d, IDC_SETCARD_FOLDER_PATH);
-                EXPECT_EQ(opened.folderEnabled, mfctest::IsEnabled(d, IDC_SETCARD_FOLDER_PATH_MENU));
-                opened.file = mfctest::GetText(d, IDC_SETCARD_FILE_PATH);
-                opened.folder = mfctest::GetText(d, IDC_SETCARD_FOLDER_PATH);
-                opened.value = mfctest::GetText(d, IDC_SETCARD_VALUE);
-                opened.configurations = mfctest::GetText(d, IDC_SETCARD_CONFIGURATIONS);
-                opened.selected = mfctest::ComboSelection(d, IDC_SETCARD_VARIABLE);
+                opened = CardOpenedIn(d);
                 items = runeditors::ImageComboItems(d, IDC_SETCARD_VARIABLE);
                 c.act(d);
             }, button);
@@ -311,5 +330,34 @@ TEST_F(CardEditorTest, AListingThatFailsSaysSoAndKeepsWhatItRead) {
     Log().ClearFaults();
 }
 
+// This group's rows for the tests that take every command type on into the vault.
+roundtrips::EditorGroup RoundTripGroup() {
+    using roundtrips::EditorGroup;
+    EditorGroup group{"set card variables editor",
+                      [](Action&, standin::VaultModel& model) { AddCardVariables(model); },
+                      [](const Cmd& command) {
+                          return Describe(dynamic_cast<const CmdSetCardVar&>(command));
+                      },
+                      {}};
+    for (const CardCase& c : CardCases()) {
+        auto make = [c](Action* owner) {
+            auto card = std::make_unique<CmdSetCardVar>(owner);
+            c.store(*card);
+            return card;
+        };
+        auto act = [c](HWND dialog) {
+            EXPECT_TRUE(c.opened == CardOpenedIn(dialog));
+            c.act(dialog);
+        };
+        group.rows.push_back({std::string("set card variables: ") + c.what, make, IDD_SET_CARD_VARIABLES, act,
+                              c.confirmed});
+    }
+    return group;
+}
+
 }  // namespace
 }  // namespace dialogtest
+
+roundtrips::EditorGroup roundtrips::CardEditorRoundTrips() {
+    return dialogtest::RoundTripGroup();
+}

@@ -15,6 +15,7 @@
 #include "RunEditorIds.h"
 #include "ShellCommand.h"
 #include "dialogs_fixture.h"
+#include "dialogs_roundtrips.h"
 #include "dialogs_runeditors_fixture.h"
 
 namespace dialogtest {
@@ -59,26 +60,35 @@ class RunEditorsTest : public VaultTest {
     std::unique_ptr<Action> action_;
 };
 
-TEST_F(RunEditorsTest, ShellEditorRoundTrip) {
+struct ShellOpened {
+    bool commandLine;
+    std::wstring line, verb, file, parameters;
+    bool wait;
+    bool operator==(const ShellOpened&) const = default;
+};
+
+ShellOpened ShellOpenedIn(HWND d) {
+    return {mfctest::IsChecked(d, IDC_SHELL_COMMAND_LINE_MODE), mfctest::GetText(d, IDC_SHELL_COMMAND_LINE),
+            mfctest::GetText(d, IDC_SHELL_VERB),          mfctest::GetText(d, IDC_SHELL_FILE),
+            mfctest::GetText(d, IDC_SHELL_PARAMETERS),    mfctest::IsChecked(d, IDC_SHELL_WAIT)};
+}
+
+struct ShellCase {
+    const char* what;
+    std::function<void(CmdShell&)> store;
+    ShellOpened opened;
+    std::function<void(HWND)> act;
+    std::string confirmed;
+};
+
+std::vector<ShellCase> ShellCases() {
     const std::wstring longParameters = L"-o " + std::wstring(400, L'p');
     const std::wstring cmd = SystemCmd();
-    struct Opened {
-        bool commandLine;
-        std::wstring line, verb, file, parameters;
-        bool wait;
-    };
-    struct Case {
-        const char* what;
-        std::function<void(CmdShell&)> store;
-        Opened opened;
-        std::function<void(HWND)> act;
-        std::string confirmed;
-    };
-    const Case cases[] = {
+    return {
         {"shell command, typed verb and long parameters",
          [](CmdShell& c) { c.Set(L"print", L"C:\\Docs\\a.txt", L"-x", false, CmdShell::ModeShellCommand); },
          {false, L"", L"print", L"C:\\Docs\\a.txt", L"-x", false},
-         [&](HWND d) {
+         [longParameters](HWND d) {
              mfctest::SetText(d, IDC_SHELL_VERB, L"runas");
              mfctest::SetText(d, IDC_SHELL_FILE, L"C:\\Tools\\b.exe");
              mfctest::SetText(d, IDC_SHELL_PARAMETERS, longParameters);
@@ -87,7 +97,7 @@ TEST_F(RunEditorsTest, ShellEditorRoundTrip) {
          "runas|C:\\Tools\\b.exe|" + Narrow(longParameters) + "|wait|0|runas C:\\Tools\\b.exe " +
              Narrow(longParameters)},
         {"command line shown without its prefix and stored with it",
-         [&](CmdShell& c) { c.Set(L"Open", cmd.c_str(), L"/c dir", true, CmdShell::ModeCommandLine); },
+         [cmd](CmdShell& c) { c.Set(L"Open", cmd.c_str(), L"/c dir", true, CmdShell::ModeCommandLine); },
          {true, L"dir", L"", L"", L"", true},
          [](HWND d) {
              mfctest::SetText(d, IDC_SHELL_COMMAND_LINE, L"copy a.txt b.txt");
@@ -95,7 +105,7 @@ TEST_F(RunEditorsTest, ShellEditorRoundTrip) {
          },
          "Open|" + Narrow(cmd) + "|/c copy a.txt b.txt|no wait|1|Open " + Narrow(cmd) + " /c copy a.txt b.txt"},
         {"command line without the prefix shown whole",
-         [&](CmdShell& c) { c.Set(L"Open", cmd.c_str(), L"dir /q", false, CmdShell::ModeCommandLine); },
+         [cmd](CmdShell& c) { c.Set(L"Open", cmd.c_str(), L"dir /q", false, CmdShell::ModeCommandLine); },
          {true, L"dir /q", L"", L"", L"", false}, [](HWND) {},
          "Open|" + Narrow(cmd) + "|/c dir /q|no wait|1|Open " + Narrow(cmd) + " /c dir /q"},
         {"a new command, switched to the command line",
@@ -111,20 +121,21 @@ TEST_F(RunEditorsTest, ShellEditorRoundTrip) {
         {"a new command confirmed empty", [](CmdShell&) {}, {false, L"", L"", L"", L"", false}, [](HWND) {},
          "|||no wait|0|  "},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(RunEditorsTest, ShellEditorRoundTrip) {
+    for (const ShellCase& c : ShellCases()) {
         SCOPED_TRACE(c.what);
         for (int button : {IDCANCEL, IDOK}) {
             CmdShell shell(action_.get());
             c.store(shell);
             const std::string before = Describe(shell);
             std::vector<std::wstring> verbs;
-            Opened opened{};
+            ShellOpened opened{};
             bool lineEnabled = false, fieldsEnabled = false;
             const bool confirmed = Edit(shell, IDD_SHELL, [&](HWND d) {
                 verbs = mfctest::ComboItems(d, IDC_SHELL_VERB);
-                opened = {mfctest::IsChecked(d, IDC_SHELL_COMMAND_LINE_MODE), mfctest::GetText(d, IDC_SHELL_COMMAND_LINE),
-                          mfctest::GetText(d, IDC_SHELL_VERB), mfctest::GetText(d, IDC_SHELL_FILE),
-                          mfctest::GetText(d, IDC_SHELL_PARAMETERS), mfctest::IsChecked(d, IDC_SHELL_WAIT)};
+                opened = ShellOpenedIn(d);
                 EXPECT_NE(opened.commandLine, mfctest::IsChecked(d, IDC_SHELL_COMMAND_MODE));
                 lineEnabled = mfctest::IsEnabled(d, IDC_SHELL_COMMAND_LINE);
                 fieldsEnabled = mfctest::IsEnabled(d, IDC_SHELL_VERB) && mfctest::IsEnabled(d, IDC_SHELL_FILE) &&
@@ -149,19 +160,20 @@ TEST_F(RunEditorsTest, ShellEditorRoundTrip) {
     }
 }
 
-TEST_F(RunEditorsTest, CheckInEditorRoundTrip) {
+struct CheckInCase {
+    const char* what;
+    const wchar_t *file, *comment;
+    bool overwrite;
+    std::function<void(HWND)> act;
+    std::string confirmed;
+};
+
+std::vector<CheckInCase> CheckInCases() {
     const std::wstring longComment = L"Released " + std::wstring(500, L'c');
     const std::wstring longFile = L"C:\\Vault\\" + std::wstring(300, L'f') + L".prt";
-    struct Case {
-        const char* what;
-        const wchar_t *file, *comment;
-        bool overwrite;
-        std::function<void(HWND)> act;
-        std::string confirmed;
-    };
-    const Case cases[] = {
+    return {
         {"all three changed, long texts", L"%PathToSelectedFile%", L"By %NameOfLoggedInUser%", false,
-         [&](HWND d) {
+         [longFile, longComment](HWND d) {
              mfctest::SetText(d, IDC_UNLOCK_FILE, longFile);
              mfctest::SetText(d, IDC_UNLOCK_COMMENT, longComment);
              mfctest::SetCheck(d, IDC_UNLOCK_OVERWRITE, true);
@@ -175,7 +187,10 @@ TEST_F(RunEditorsTest, CheckInEditorRoundTrip) {
          },
          "||new version|"},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(RunEditorsTest, CheckInEditorRoundTrip) {
+    for (const CheckInCase& c : CheckInCases()) {
         SCOPED_TRACE(c.what);
         for (int button : {IDCANCEL, IDOK}) {
             CmdUnlockFile checkIn(action_.get());
@@ -201,5 +216,47 @@ TEST_F(RunEditorsTest, CheckInEditorRoundTrip) {
     }
 }
 
+// This group's rows for the tests that take every command type on into the vault.
+roundtrips::EditorGroup RoundTripGroup() {
+    using roundtrips::EditorGroup;
+    auto describe = [](const Cmd& command) {
+        if (auto* shell = dynamic_cast<const CmdShell*>(&command)) return Describe(*shell);
+        if (auto* checkIn = dynamic_cast<const CmdUnlockFile*>(&command)) return Describe(*checkIn);
+        return std::string("?");
+    };
+    EditorGroup group{"shell and check-in editors", [](Action&, standin::VaultModel&) {}, describe, {}};
+    for (const ShellCase& c : ShellCases()) {
+        auto make = [c](Action* owner) {
+            auto shell = std::make_unique<CmdShell>(owner);
+            c.store(*shell);
+            return shell;
+        };
+        auto act = [c](HWND dialog) {
+            EXPECT_TRUE(c.opened == ShellOpenedIn(dialog));
+            c.act(dialog);
+        };
+        group.rows.push_back({std::string("shell: ") + c.what, make, IDD_SHELL, act, c.confirmed});
+    }
+    for (const CheckInCase& c : CheckInCases()) {
+        auto make = [c](Action* owner) {
+            auto checkIn = std::make_unique<CmdUnlockFile>(owner);
+            checkIn->Set(c.file, c.comment, c.overwrite);
+            return checkIn;
+        };
+        auto act = [c](HWND dialog) {
+            EXPECT_EQ(c.file, mfctest::GetText(dialog, IDC_UNLOCK_FILE));
+            EXPECT_EQ(c.comment, mfctest::GetText(dialog, IDC_UNLOCK_COMMENT));
+            EXPECT_EQ(c.overwrite, mfctest::IsChecked(dialog, IDC_UNLOCK_OVERWRITE));
+            c.act(dialog);
+        };
+        group.rows.push_back({std::string("check in: ") + c.what, make, IDD_UNLOCK_FILE, act, c.confirmed});
+    }
+    return group;
+}
+
 }  // namespace
 }  // namespace dialogtest
+
+roundtrips::EditorGroup roundtrips::RunEditorRoundTrips() {
+    return dialogtest::RoundTripGroup();
+}
