@@ -13,9 +13,15 @@
 #include "ChangedStringFile.h"
 #include "DialogResources.h"
 #include "DispatchDialog.h"
+#include "FileCommands.h"
+#include "FileEditorIds.h"
+#include "FlowEditorIds.h"
+#include "JumpCommands.h"
 #include "HexStringFile.h"
 #include "OmvarAddIn.h"
+#include "RunEditorIds.h"
 #include "SafeArray.h"
+#include "ShellCommand.h"
 #include "Texts.h"
 #include "dialogs_fixture.h"
 
@@ -119,6 +125,127 @@ TEST_F(AdministrationTest, OkSavesTheListUnderTheLockAndAsksForARefresh) {
     EXPECT_FALSE(Model().DictionaryText(kActionDictionaryName, kDictKeyLock).has_value());
     // The dialog's next id came back.
     EXPECT_EQ(103, object_->m_store.nextId);
+}
+
+// Every stored field of an action, one line each; commands by type and list text, with the fields
+// of the copy, jump and shell commands that the list text leaves out.
+std::string FieldsOf(const Action& action) {
+    std::wstring text = std::to_wstring(action.GetId()) + L"|" + action.GetName().GetString() + L"|" +
+                        action.GetDescription().GetString() + L"|" + action.GetMenuText().GetString() + L"|" +
+                        std::to_wstring(action.GetActivation()) + L"\nlock " +
+                        action.lockPathCondition.GetString() + L"|" + std::to_wstring(action.lockKind) + L"|" +
+                        (action.lockAfter ? L"after" : L"before") + L"\nstate " +
+                        action.statePathCondition.GetString() + L"|" + std::to_wstring(action.stateId) + L"|" +
+                        (action.stateAfter ? L"after" : L"before") + L"\nadd " + action.addPathCondition.GetString() +
+                        L"|" + (action.addAfter ? L"after" : L"before");
+    for (const auto& variable : action.Variables())
+        text += L"\nvariable " + std::wstring(variable->GetName().GetString()) + L":" +
+                std::to_wstring(variable->GetType()) + L":" + variable->GetValue().GetString() + L":" +
+                variable->GetExtra().GetString();
+    for (const auto& command : action.Commands()) {
+        text += L"\n" + std::to_wstring(command->GetType()) + L":" + command->GetText().GetString();
+        if (auto* copy = dynamic_cast<const CmdCopyFile*>(command.get()))
+            text += L" [" + std::wstring(copy->GetSource().GetString()) + L"|" + copy->GetTarget().GetString() + L"]";
+        if (auto* jump = dynamic_cast<const CmdJump*>(command.get()))
+            text += L" [" + std::to_wstring(jump->GetOperator()) + L"|" + jump->GetFirst().GetString() + L"|" +
+                    jump->GetSecond().GetString() + L"|" + jump->GetLabel().GetString() + L"|" +
+                    (jump->GetNoCase() ? L"nocase" : L"case") + L"]";
+        if (auto* shell = dynamic_cast<const CmdShell*>(command.get()))
+            text += L" [" + std::wstring(shell->GetVerb().GetString()) + L"|" + shell->GetFile().GetString() + L"|" +
+                    shell->GetParameters().GetString() + L"|" + (shell->GetWait() ? L"wait" : L"no wait") + L"|" +
+                    std::to_wstring(shell->GetMode()) + L"]";
+    }
+    return Narrow(text);
+}
+
+// An administrator makes an action from nothing: Add in the administration, then in the action
+// editor its name, description, menu command, a check-out condition, a variable, five commands
+// picked from the command list and filled in their editors, one moved and one removed. OK saves
+// it under the lock, and the vault gives back the same action.
+TEST_F(AdministrationTest, AnActionMadeThroughAddIsStoredWhole) {
+    std::vector<std::wstring> rows, content;
+    ModalScript script;
+    script.ExpectDialog(IDD_ADMINISTRATE_ACTIONS, [&](HWND dialog) {
+        Click(dialog, IDC_ADD_ACTION);
+        rows = RowNames(dialog, IDC_ACTION_LIST);
+    });
+    script.ExpectDialog(IDD_EDIT_ACTION, [&](HWND dialog) {
+        mfctest::SetText(dialog, IDC_ACTION_NAME, L"Release drawing");
+        mfctest::SetText(dialog, IDC_DESCRIPTION, L"Copies a drawing checked out for release");
+        mfctest::SetCheck(dialog, IDC_MENU_COMMAND, true);
+        mfctest::SetText(dialog, IDC_MENU_TEXT, L"Shop\\Release drawing");
+        mfctest::SetCheck(dialog, IDC_DURING_CHECK_OUT, true);
+        Click(dialog, IDC_CHECK_OUT_CONDITIONS);
+        Click(dialog, IDC_VARIABLES);
+        for (int k = 0; k < 5; ++k) Click(dialog, IDC_ADD_COMMAND);
+        SelectCommandRows(dialog, {4});  // the jump, up before the shell command
+        Click(dialog, IDC_MOVE_UP);
+        SelectCommandRows(dialog, {2});  // the registry value
+        Click(dialog, IDC_REMOVE_COMMAND);
+        content = ContentColumn(dialog);
+    });
+    script.ExpectDialog(IDD_LOCK_CONDITION, [](HWND conditions) {
+        mfctest::SetText(conditions, IDC_PATH, L"%\\Released\\%");
+        SelectComboText(conditions, IDC_LOCK_EVENT, L"Check out");
+        mfctest::ChooseRadio(conditions, IDC_LOCK_BEFORE);
+    });
+    script.ExpectDialog(IDD_SET_VARIABLES, [](HWND variables) {
+        Click(variables, IDC_ADD_VARIABLE);
+        mfctest::SetText(variables, IDC_VARIABLE_NAME, L"Target");
+        mfctest::SetText(variables, IDC_VARIABLE_VALUE, L"C:\\Shop");
+    });
+    script.ExpectDialog(IDD_SELECT_COMMAND, ChooseType(L"Label"));
+    script.ExpectDialog(IDD_LABEL_EDITOR, [](HWND d) { mfctest::SetText(d, IDC_LABEL_NAME, L"Done"); });
+    script.ExpectDialog(IDD_SELECT_COMMAND, ChooseType(L"Copy file"));
+    script.ExpectDialog(IDD_COPY_FILE, [](HWND d) {
+        mfctest::SetText(d, IDC_COPYFILE_SOURCE, L"%PathToSelectedFile%");
+        mfctest::SetText(d, IDC_COPYFILE_TARGET, L"%Target%\\Drawings");
+    });
+    script.ExpectDialog(IDD_SELECT_COMMAND, ChooseType(L"Write registry value"));
+    script.ExpectDialog(IDD_REGISTRY, [](HWND d) {
+        mfctest::SetText(d, IDC_REGISTRY_KEY, L"HKEY_CURRENT_USER\\Software\\Shop\\Last");
+        mfctest::SetText(d, IDC_REGISTRY_VALUE, L"%Target%");
+    });
+    script.ExpectDialog(IDD_SELECT_COMMAND, ChooseType(L"Shell Execute"));
+    script.ExpectDialog(IDD_SHELL, [](HWND d) {
+        mfctest::SetText(d, IDC_SHELL_VERB, L"print");
+        mfctest::SetText(d, IDC_SHELL_FILE, L"%PathToSelectedFile%");
+        mfctest::SetText(d, IDC_SHELL_PARAMETERS, L"/copies 2");
+        mfctest::SetCheck(d, IDC_SHELL_WAIT, true);
+    });
+    script.ExpectDialog(IDD_SELECT_COMMAND, ChooseType(L"Jump"));
+    script.ExpectDialog(IDD_JUMP_EDITOR, [](HWND d) {
+        mfctest::SetText(d, IDC_JUMP_FIRST, L"%Target%");
+        mfctest::ChooseRadio(d, IDC_JUMP_NOT_EQUAL);
+        mfctest::SetText(d, IDC_JUMP_SECOND, L"C:\\Shop");
+        mfctest::SetCheck(d, IDC_JUMP_MATCH_CASE, true);
+        // The label made a moment ago is a target already.
+        SelectComboText(d, IDC_JUMP_LABEL, L"Done");
+    });
+    EXPECT_EQ(S_OK, Administer());
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    EXPECT_EQ((std::vector<std::wstring>{L"Deploy", L"Archive", L"Release drawing"}), rows);
+    EXPECT_EQ((std::vector<std::wstring>{L"Done", L"%PathToSelectedFile% => %Target%\\Drawings",
+                                         L"IF %Target% != C:\\Shop THEN GOTO Done",
+                                         L"print %PathToSelectedFile% /copies 2"}),
+              content);
+    EXPECT_EQ(6, record_.refresh);
+    EXPECT_FALSE(Model().DictionaryText(kActionDictionaryName, kDictKeyLock).has_value());
+
+    ActionList reloaded;
+    ASSERT_TRUE(ActionStore(reloaded).LoadActions(vault_));
+    EXPECT_EQ("101:Deploy 102:Archive 103:Release drawing", Describe(reloaded));
+    ASSERT_EQ(3u, reloaded.size());
+    EXPECT_EQ("103|Release drawing|Copies a drawing checked out for release|Shop\\Release drawing|5\n"
+              "lock %\\Released\\%|1|before\n"
+              "state |0|after\n"
+              "add |after\n"
+              "variable Target:100:C:\\Shop:\n"
+              "2:Done\n"
+              "19:%PathToSelectedFile% => %Target%\\Drawings [%PathToSelectedFile%|%Target%\\Drawings]\n"
+              "8:IF %Target% != C:\\Shop THEN GOTO Done [4|%Target%|C:\\Shop|Done|case]\n"
+              "12:print %PathToSelectedFile% /copies 2 [print|%PathToSelectedFile%|/copies 2|wait|0]",
+              FieldsOf(*reloaded.back()));
 }
 
 TEST_F(AdministrationTest, CancelSavesNothingAndAsksForNoRefresh) {
