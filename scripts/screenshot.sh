@@ -2,18 +2,19 @@
 # Takes a picture of a Windows program's dialog: runs the program under Wine on a virtual X display,
 # waits until its windows have settled, captures the topmost one (the dialog over the program's
 # main window, or the main window when nothing opens over it) into a PNG and ends the program.
-# Usage: scripts/screenshot.sh [--title <text>] <program.exe> [arguments...] <out.png>
+# Usage: scripts/screenshot.sh [--title <text>] [--menus] <program.exe> [arguments...] <out.png>
 #   --title <text>   capture the window with this title instead
+#   --menus          with the popup menus open over or beside it (the part of the screen they cover)
 #   SCREENSHOT_WAIT  seconds to wait for the window (default 60)
 # For the run the prefix's wineserver is restarted with the X11 display driver (Wine drawing the
 # window frames itself, as there is no window manager); afterwards the null driver is back.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-usage() { echo "usage: $0 [--title <text>] <program.exe> [arguments...] <out.png>" >&2; exit 2; }
+usage() { echo "usage: $0 [--title <text>] [--menus] <program.exe> [arguments...] <out.png>" >&2; exit 2; }
 
 if [ "${1:-}" = "--inside-display" ]; then
-  out=$2 title=$3 exe=$4
-  shift 4
+  out=$2 title=$3 menus=$4 exe=$5
+  shift 5
   wait_seconds=${SCREENSHOT_WAIT:-60}
   program=$(basename "$exe")
   # A main window is shown first and a dialog over it a moment later; a mapped window is painted
@@ -83,17 +84,33 @@ if [ "${1:-}" = "--inside-display" ]; then
     fi
     sleep 0.2
   done
-  timeout 30 /usr/bin/import -window "$window" "$out"
+  if [ "$menus" = yes ]; then
+    # Popup menus are override-redirect windows of their own: the screen over the window and them.
+    geometry() { x xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+      /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, x + w, y + h}'; }
+    read -r left top right bottom < <(geometry "$window")
+    while read -r id _; do
+      x xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || continue
+      read -r l t r b < <(geometry "$id")
+      ((l < left)) && left=$l; ((t < top)) && top=$t; ((r > right)) && right=$r; ((b > bottom)) && bottom=$b
+    done < <(x xwininfo -root -children | awk '$1 ~ /^0x/' | while read -r id rest; do
+      x xwininfo -id "$id" | grep -q 'Map State: IsViewable' && echo "$id"; done)
+    timeout 30 /usr/bin/import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" "$out"
+  else
+    timeout 30 /usr/bin/import -window "$window" "$out"
+  fi
   [ -s "$out" ] || { echo "screenshot: import wrote no picture" >&2; exit 1; }
   exit 0
 fi
 
-title=""
-if [ "${1:-}" = "--title" ]; then
-  [ $# -ge 2 ] || usage
-  title=$2
-  shift 2
-fi
+title="" menus=no
+while :; do
+  case "${1:-}" in
+    --title) [ $# -ge 2 ] || usage; title=$2; shift 2 ;;
+    --menus) menus=yes; shift ;;
+    *) break ;;
+  esac
+done
 [ $# -ge 2 ] || usage
 out=${!#}
 exe=$1
@@ -140,6 +157,6 @@ trap 'exit 143' TERM
 use_x11
 
 # In the background, so that a signal is handled at once and not after the run.
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-display "$out" "$title" "$exe" "${args[@]}" &
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-display "$out" "$title" "$menus" "$exe" "${args[@]}" &
 wait $!
 echo "screenshot: $out"

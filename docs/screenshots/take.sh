@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the task setup: each folder here is a scenario whose [setup]
-# steps, left open (no ok or cancel at the end), bring up a page of the client's task setup
-# dialog or a format's option dialog; vaultsim --setup does them and leaves the dialog, which
-# scripts/screenshot.sh captures into docs/<folder name>.png.
+# Takes the README's pictures: each folder here brings up one dialog, which scripts/screenshot.sh
+# captures into docs/<folder name>.png.
+#  - a folder with a scenario.ini: its [setup] steps, left open (no ok or cancel at the end), bring
+#    up a page of the client's task setup dialog or a format's option dialog; vaultsim --setup does
+#    them and leaves the dialog;
+#  - a folder with an administrate.ini: its [administrate] steps bring up a dialog of the dispatch
+#    add-in's administration over the actions of actions.ini here; vaultsim --administrate does
+#    them on a scenario of both and leaves the dialog open, with the popup menu a step opened.
 # Usage: docs/screenshots/take.sh [<folder name>...]   (default: every folder; after
 # scripts/build.sh win64, in $WINEPREFIX)
 set -euo pipefail
@@ -13,6 +17,15 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for folder in docs/screenshots/*/; do names+=("$(basename "$folder")"); done
 fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 for name in "${names[@]}"; do
-  bash scripts/screenshot.sh "$vaultsim" --scenario "docs/screenshots/$name" --setup "docs/$name.png"
+  folder="docs/screenshots/$name"
+  if [ -f "$folder/administrate.ini" ]; then
+    mkdir -p "$work/$name"
+    cat docs/screenshots/actions.ini "$folder/administrate.ini" > "$work/$name/scenario.ini"
+    bash scripts/screenshot.sh --menus "$vaultsim" --scenario "$work/$name" --administrate "docs/$name.png"
+  else
+    bash scripts/screenshot.sh "$vaultsim" --scenario "$folder" --setup "docs/$name.png"
+  fi
 done

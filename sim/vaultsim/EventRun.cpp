@@ -5,6 +5,7 @@
 
 #include "ActionStore.h"
 #include "AddIn.h"
+#include "AdministrationSteps.h"
 #include "ClientWindow.h"
 #include "Handles.h"
 #include "HostEvents.h"
@@ -353,6 +354,11 @@ int RunAdministration(const Options& options, const Scenario& scenario, const st
     if (result != kSucceeded) return result;
     Say(L"Administration: open\n");
     fflush(stdout);
+    AdministrationSteps steps(scenario.administrate, [](const std::wstring& line) {
+        Say(L"%ls\n", line.c_str());
+        fflush(stdout);
+    });
+    if (!scenario.administrate.empty() && !steps.Active()) return Fail(kSetupFailed, L"cannot watch for dialogs");
     standin::HostEvents host(client.standIn, addIn, client.registrations, window.RecordValue());
     const standin::EventResult outcome =
         host.RunMenuCommand(kAdministrationCommandId, {}, {}, standin::VaultModel::kRootFolderId);

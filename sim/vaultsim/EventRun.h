@@ -26,8 +26,9 @@ int RunEvents(const Options& options, const Scenario& scenario, const std::wstri
 
 // The administration for a person (--administrate): the vault seeded as for the events, with the
 // logged-in user an administrator, the add-in registered, created and described, then its menu
-// command 100 on the shown client window, which opens the administration dialog; message boxes
-// wait for the person. Afterwards: "Administration: closed with OK" (the add-in asked for refresh
+// command 100 on the shown client window, which opens the administration dialog; the steps of the
+// scenario's [administrate] are done on it and the dialogs they open (AdministrationSteps.h), then
+// the person goes on; message boxes wait for the person. Afterwards: "Administration: closed with OK" (the add-in asked for refresh
 // 6) or "Administration: closed without OK", and the actions stored in the vault by name.
 int RunAdministration(const Options& options, const Scenario& scenario, const std::wstring& dll,
                       const std::wstring& vaultRoot);

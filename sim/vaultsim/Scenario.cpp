@@ -187,7 +187,7 @@ class Parser {
     const std::wstring& Error() const { return error_; }
 
   private:
-    enum class Section { None, Variables, Folders, File, Task, Selection, Status, Setup, Dispatch };
+    enum class Section { None, Variables, Folders, File, Task, Selection, Status, Setup, Administrate, Dispatch };
 
     bool Fail(int line, const std::wstring& text) {
         error_ = std::wstring(kIniName) + L" line " + std::to_wstring(line) + L": " + text;
@@ -209,6 +209,11 @@ class Parser {
     bool SelectionKey(const std::wstring& key, const std::wstring& value);
     bool StatusKey(const std::wstring& key, const std::wstring& value);
     bool SetupKey(const std::wstring& key, const std::wstring& value, bool hasValue);
+    bool AdministrateKey(const std::wstring& key, const std::wstring& value, bool hasValue);
+    // A step on a control: "<kind> <id>" and its value; `kinds` says which kinds the section knows.
+    bool ControlStep(const std::wstring& key, const std::wstring& value, bool hasValue,
+                     const std::vector<std::pair<const wchar_t*, ScenarioSetupStep::Kind>>& kinds,
+                     const std::wstring& refusal, ScenarioSetupStep* step);
     bool VersionFact(const std::wstring& word, const std::wstring& rest, const std::wstring& value);
     bool VaultPath(const std::wstring& text, std::wstring* path);
 
@@ -272,6 +277,8 @@ bool Parser::Line(int number, const std::wstring& raw) {
             return StatusKey(key, value);
         case Section::Setup:
             return SetupKey(key, value, hasValue);
+        case Section::Administrate:
+            return AdministrateKey(key, value, hasValue);
         case Section::Dispatch: {
             std::wstring problem;
             return dispatch_.Line(key, value, hasValue, text, line_, &problem) || Fail(line_, problem);
@@ -296,6 +303,7 @@ bool Parser::StartSection(const std::wstring& name) {
     const std::pair<const wchar_t*, Section> sections[] = {
         {L"variables", Section::Variables}, {L"folders", Section::Folders}, {L"task", Section::Task},
         {L"selection", Section::Selection}, {L"status", Section::Status},   {L"setup", Section::Setup},
+        {L"administrate", Section::Administrate},
     };
     for (const auto& [sectionName, section] : sections) {
         if (SameText(name, sectionName)) {
@@ -306,6 +314,10 @@ bool Parser::StartSection(const std::wstring& name) {
                 if (!setupLines_.emplace(scenario_.tasks.size() - 1, line_).second)
                     return Fail(line_, L"the task has a [setup] already");
                 scenario_.tasks.back().setupLine = line_;
+            }
+            if (section == Section::Administrate) {
+                if (scenario_.administrateLine != 0) return Fail(line_, L"the scenario has an [administrate] already");
+                scenario_.administrateLine = line_;
             }
             return true;
         }
@@ -491,29 +503,58 @@ bool Parser::SetupKey(const std::wstring& key, const std::wstring& value, bool h
         if (value.empty()) return Fail(line_, L"page needs a page's title: \"page = <title>\"");
         step.kind = Kind::Page;
         step.text = value;
-    } else {
-        const std::pair<const wchar_t*, Kind> kinds[] = {
-            {L"type", Kind::Type},     {L"pick", Kind::Pick},   {L"tick", Kind::Tick},
-            {L"untick", Kind::Untick}, {L"click", Kind::Click},
-        };
-        const auto* named = std::find_if(std::begin(kinds), std::end(kinds),
-                                         [&](const auto& kind) { return SameText(word, kind.first); });
-        if (named == std::end(kinds))
-            return Fail(
-                line_,
-                L"a setup step is page, type, pick, tick, untick, click, ok or cancel, not \"" + key + L"\"");
-        std::optional<long> id = Number(rest);
-        if (!id || *id < 1 || *id > 0xFFFF)
-            return Fail(line_, word + L" needs a control id from 1 to 65535: \"" + rest + L"\"");
-        step.kind = named->second;
-        step.control = static_cast<int>(*id);
-        step.text = value;
-        if (step.kind == Kind::Pick && value.empty())
-            return Fail(line_, L"pick needs the item's text: \"pick <id> = <item>\"");
-        if (step.kind != Kind::Type && step.kind != Kind::Pick && hasValue)
-            return Fail(line_, word + L" takes no value");
+    } else if (!ControlStep(key, value, hasValue,
+                            {{L"type", Kind::Type},
+                             {L"pick", Kind::Pick},
+                             {L"tick", Kind::Tick},
+                             {L"untick", Kind::Untick},
+                             {L"click", Kind::Click}},
+                            L"a setup step is page, type, pick, tick, untick, click, ok or cancel, not \"" + key + L"\"",
+                            &step)) {
+        return false;
     }
     task.setup.push_back(step);
+    return true;
+}
+
+bool Parser::AdministrateKey(const std::wstring& key, const std::wstring& value, bool hasValue) {
+    using Kind = ScenarioSetupStep::Kind;
+    ScenarioSetupStep step;
+    step.line = hasValue ? key + L" = " + value : key;
+    step.lineNumber = line_;
+    if (!ControlStep(key, value, hasValue,
+                     {{L"type", Kind::Type},
+                      {L"pick", Kind::Pick},
+                      {L"tick", Kind::Tick},
+                      {L"untick", Kind::Untick},
+                      {L"click", Kind::Click},
+                      {L"row", Kind::Row}},
+                     L"an administration step is type, pick, tick, untick, click or row, not \"" + key + L"\"", &step))
+        return false;
+    scenario_.administrate.push_back(step);
+    return true;
+}
+
+bool Parser::ControlStep(const std::wstring& key, const std::wstring& value, bool hasValue,
+                         const std::vector<std::pair<const wchar_t*, ScenarioSetupStep::Kind>>& kinds,
+                         const std::wstring& refusal, ScenarioSetupStep* step) {
+    using Kind = ScenarioSetupStep::Kind;
+    auto [word, rest] = FirstWord(key);
+    const auto named =
+        std::find_if(kinds.begin(), kinds.end(), [&](const auto& kind) { return SameText(word, kind.first); });
+    if (named == kinds.end()) return Fail(line_, refusal);
+    std::optional<long> id = Number(rest);
+    if (!id || *id < 1 || *id > 0xFFFF)
+        return Fail(line_, word + L" needs a control id from 1 to 65535: \"" + rest + L"\"");
+    step->kind = named->second;
+    step->control = static_cast<int>(*id);
+    step->text = value;
+    if (step->kind == Kind::Pick && value.empty())
+        return Fail(line_, L"pick needs the item's text: \"pick <id> = <item>\"");
+    if (step->kind == Kind::Row && value.empty())
+        return Fail(line_, L"row needs the row's first column: \"row <id> = <text>\"");
+    if (step->kind != Kind::Type && step->kind != Kind::Pick && step->kind != Kind::Row && hasValue)
+        return Fail(line_, word + L" takes no value");
     return true;
 }
 

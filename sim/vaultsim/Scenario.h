@@ -151,6 +151,18 @@
  *     answer cancel wait                   answer is not next gets its default button (a wait
  *                                          window none: it waits for its condition)
  *
+ *     [administrate]                       what vaultsim --administrate does on the add-in's
+ *                                          dialogs before the person goes on, one step a line, on
+ *                                          the dialog that opened last (first the administration):
+ *     row 201 = Release a file of Projects selects the list-view row whose first column is the
+ *                                          text, as a click on it does
+ *     click 202                            clicks button 202; a dialog it opens takes the next
+ *                                          steps, a popup menu ("->") waits for the person
+ *     type 233 = Release                   types into the edit; pick 232 = Jump chooses the item
+ *     tick 213                             in combo box 232; tick and untick as in [setup]
+ *                                          A step that cannot be done is told and ends the steps;
+ *                                          the person goes on from where they stopped.
+ *
  * A file section's "state = <name>" puts its latest version into that state of a [workflow].
  *
  * The loader checks everything it can before a vault exists: unknown sections and keys, numbers,
@@ -208,11 +220,11 @@ enum StatusRequest : long {
     kStatusResumeRequested = 11,
 };
 
-// One step of a task's [setup].
+// One step of a task's [setup], or of the administration's [administrate].
 struct ScenarioSetupStep {
-    enum class Kind { Page, Type, Pick, Tick, Untick, Click, Ok, Cancel } kind = Kind::Page;
-    int control = 0;    // type, pick, tick, untick and click: the control's id on the page shown
-    std::wstring text;  // page: its title; type: the text; pick: the item
+    enum class Kind { Page, Type, Pick, Tick, Untick, Click, Ok, Cancel, Row } kind = Kind::Page;
+    int control = 0;    // type, pick, tick, untick, click and row: the control's id on the page shown
+    std::wstring text;  // page: its title; type: the text; pick: the item; row: its first column
     std::wstring line;  // as written
     int lineNumber = 0;
 };
@@ -319,6 +331,9 @@ struct Scenario {
     std::vector<ScenarioSerial> serials;
     std::vector<ScenarioAction> actions;
     std::vector<ScenarioEvent> events;
+    // The steps vaultsim --administrate does on the add-in's dialogs before the person goes on.
+    std::vector<ScenarioSetupStep> administrate;
+    int administrateLine = 0;  // the line of its [administrate]; 0 when it has none
 };
 
 // Reads <folder>\scenario.ini and the files it names. False with *error set ("scenario.ini

@@ -115,6 +115,40 @@ TEST(SetupSection, NamesTheLineAndTheFaultOfABadStep) {
     }
 }
 
+// The administration's steps: the same control steps as a setup's and a list-view row, no page,
+// ok or cancel.
+TEST(AdministrateSection, ReadsItsStepsAndNamesABadOne) {
+    Scenario scenario;
+    std::wstring error;
+    ASSERT_TRUE(LoadIni("[administrate]\nrow 201 = Release a file\nclick 202\ntype 233 = Shop\npick 232 = Jump\n"
+                        "tick 213\nuntick 211\n",
+                        &scenario, &error))
+        << Narrow(error);
+    const Kind kinds[] = {Kind::Row, Kind::Click, Kind::Type, Kind::Pick, Kind::Tick, Kind::Untick};
+    ASSERT_EQ(std::size(kinds), scenario.administrate.size());
+    for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(kinds[i], scenario.administrate[i].kind) << i;
+    EXPECT_EQ(1, scenario.administrateLine);
+    EXPECT_EQ(201, scenario.administrate[0].control);
+    EXPECT_EQ(L"Release a file", scenario.administrate[0].text);
+    EXPECT_EQ(2, scenario.administrate[0].lineNumber);
+
+    struct Case {
+        std::string ini;
+        std::string error;
+    } cases[] = {
+        {"[administrate]\nok\n",
+         "scenario.ini line 2: an administration step is type, pick, tick, untick, click or row, not \"ok\""},
+        {"[administrate]\nrow 201\n", "scenario.ini line 2: row needs the row's first column"},
+        {"[administrate]\nclick 202 = now\n", "scenario.ini line 2: click takes no value"},
+        {"[administrate]\n[administrate]\n", "scenario.ini line 2: the scenario has an [administrate] already"},
+    };
+    for (const Case& c : cases) {
+        Scenario bad;
+        EXPECT_FALSE(LoadIni(c.ini, &bad, &error)) << c.ini;
+        EXPECT_EQ(0u, Narrow(error).rfind(c.error, 0)) << c.ini << "\n  got: " << Narrow(error);
+    }
+}
+
 // Steps that leave the dialog open load (a person's setup starts with them); a run refuses them.
 TEST(SetupSection, ARunTakesOnlyStepsThatCloseTheDialog) {
     struct Case {
