@@ -6,6 +6,7 @@
 #include "ComError.h"
 #include "ConversionSettingsPageDlg.h"
 #include "FileCardPageDlg.h"
+#include "FileDetailsPageDlg.h"
 #include "MenuCommandDlg.h"
 #include "OutputFileDetailsPageDlg.h"
 #include "ScriptPageDlg.h"

@@ -20,6 +20,7 @@
 
 class CConversionSettingsPageDlg;
 class CFileCardPageDlg;
+class CFileDetailsPageDlg;
 class CMenuCommandDlg;
 class COutputFileDetailsPageDlg;
 class CScriptPageDlg;
@@ -77,7 +78,7 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     std::unique_ptr<CConversionSettingsPageDlg> m_conversionSettingsPage;  // setup, or the launch-time page
     std::unique_ptr<CFileCardPageDlg> m_fileCardPage;
     std::unique_ptr<COutputFileDetailsPageDlg> m_outputFileDetailsPage;
-    std::unique_ptr<CSetupPage> m_detailsPage;
+    std::unique_ptr<CFileDetailsPageDlg> m_detailsPage;  // hook 42
     std::unique_ptr<CSetupPage> m_printerPage;
     std::unique_ptr<CSetupPage> m_paperSizePage;
     std::unique_ptr<CSetupPage> m_marginsPage;
