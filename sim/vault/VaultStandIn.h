@@ -22,8 +22,9 @@
 //
 // The client's own dialogs are real modal dialogs that the dialog test driver
 // (platform/mfc/testing ModalScript) answers by their captions: the folder browser behind
-// IVdxVault5::BrowseForFolder (FolderBrowser.h), and the task setup dialog that calls an
-// add-in's hooks 40 and 41 and shows its pages (TaskSetupDialog.h).
+// IVdxVault5::BrowseForFolder (FolderBrowser.h), the task setup dialog that calls an
+// add-in's hooks 40 and 41 and shows its pages (TaskSetupDialog.h), and the details view of a
+// task instance that calls hook 42 and shows its page (TaskDetailsView.h).
 #pragma once
 #include <windows.h>
 
