@@ -28,7 +28,11 @@ const wchar_t kUsage[] =
     L"  Seeds the vault, registers and describes the task add-in, then opens the client's task setup\n"
     L"  dialog with the add-in's pages on the scenario's first task in a visible client window for a\n"
     L"  person to use (after the steps of a [setup] that ends without ok or cancel), and shows how it\n"
-    L"  closed and the task values stored afterwards.\n";
+    L"  closed and the task values stored afterwards.\n"
+    L"usage: vaultsim.exe --scenario <folder> [--dll <Velmora.dll>] [--cad <FERNCAD.EXE>] --details\n"
+    L"  Runs the scenario's tasks as without --details, and after each task's report opens the client's\n"
+    L"  details view of the task with the add-in's details page in a visible client window for a\n"
+    L"  person, printing what the page lists; the run goes on once the person closes it.\n";
 
 namespace {
 
@@ -85,6 +89,10 @@ bool CheckScenarioRun(const Options& options, std::wstring* error) {
         *error = L"give either --administrate or --setup";
         return false;
     }
+    if (options.details && (options.administrate || options.setup)) {
+        *error = L"--details goes with neither --administrate nor --setup";
+        return false;
+    }
     return true;
 }
 
@@ -97,8 +105,10 @@ bool CheckHookRun(const Options& options, std::wstring* error) {
         *error = L"--cad goes with --scenario";
         return false;
     }
-    if (options.administrate || options.setup) {
-        *error = options.setup ? L"--setup goes with --scenario" : L"--administrate goes with --scenario";
+    if (options.administrate || options.setup || options.details) {
+        *error = options.setup     ? L"--setup goes with --scenario"
+                 : options.details ? L"--details goes with --scenario"
+                                   : L"--administrate goes with --scenario";
         return false;
     }
     if (options.progId.empty() == options.clsid.empty()) {
@@ -114,8 +124,9 @@ bool ParseCommandLine(int argc, wchar_t** argv, Options* options, std::wstring* 
     *options = Options{};
     for (int i = 1; i < argc; ++i) {
         std::wstring name = argv[i];
-        if (name == L"--administrate" || name == L"--setup") {
-            (name == L"--setup" ? options->setup : options->administrate) = true;
+        if (name == L"--administrate" || name == L"--setup" || name == L"--details") {
+            (name == L"--setup" ? options->setup : name == L"--details" ? options->details : options->administrate) =
+                true;
             continue;
         }
         if (!IsOption(name)) {

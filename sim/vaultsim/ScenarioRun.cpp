@@ -5,6 +5,7 @@
 
 #include "AddIn.h"
 #include "ClientWindow.h"
+#include "DetailsRun.h"
 #include "Output.h"
 #include "RunReport.h"
 #include "ScenarioVault.h"
@@ -127,8 +128,8 @@ int RunTask(IVdxAddIn5* addIn, HookCall call, standin::SafeArrayOwner& items) {
 }
 
 // Launch, run and report of one task, its outputs counted from what the vault held before it.
-int RunOneTask(const Scenario& scenario, std::size_t index, const Client& client, IVdxAddIn5* addIn,
-               const ClientWindow& window) {
+int RunOneTask(const Options& options, const Scenario& scenario, std::size_t index, const Client& client,
+               IVdxAddIn5* addIn, const ClientWindow& window) {
     TaskRun run;
     int result = PrepareTask(scenario.tasks[index], client, &run);
     if (result != kSucceeded) return result;
@@ -148,6 +149,8 @@ int RunOneTask(const Scenario& scenario, std::size_t index, const Client& client
     result = Launch(addIn, call, run.items);
     if (result == kSucceeded) result = RunTask(addIn, call, run.items);
     if (result == kSucceeded) PrintReport(client.standIn.Model(), before, scenario, *run.state, PrintNow);
+    if (result == kSucceeded && options.details)
+        result = ShowDetailsForPerson(client, addIn, run.task, window.Handle(), PrintNow);
     return result;
 }
 
@@ -164,12 +167,14 @@ int RunScenario(const Options& options, const Scenario& scenario, const std::wst
         return Fail(kSetupFailed, L"cannot create the client's window: %ls",
                     HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
 
+    if (options.details) window.Show();
+
     CadRegistration cadRegistration;
     result = cadRegistration.Register(cad);
     ComPtr<IVdxAddIn5> addIn;
     if (result == kSucceeded) result = CreateTaskAddIn(options, dll, client, &addIn);
     for (std::size_t i = 0; result == kSucceeded && i < scenario.tasks.size(); ++i)
-        result = RunOneTask(scenario, i, client, addIn, window);
+        result = RunOneTask(options, scenario, i, client, addIn, window);
     return result;
 }
 

@@ -10,7 +10,8 @@
 //     values, its selection becomes the command's item array; hook 44 launches the task on the items (an
 //     add-in without it leaves the items as they are) and hook 43 runs it, both with the task instance of
 //     WatchedTaskInstance.h, which prints the progress and the status sets as they come and plays the task's
-//     status answers; then the report of RunReport.h for that task.
+//     status answers; then the report of RunReport.h for that task; with --details, then the
+//     client's details view of the task for a person (DetailsRun.h).
 // The first failure ends the run. It answers kSucceeded when every task's run hook ran,
 // whatever the tasks' status.
 #pragma once

@@ -137,6 +137,8 @@ int Run(const Options& commandLine) {
         return Fail(kBadArguments, L"--administrate needs a scenario with [events] or [action] sections");
     if (commandLine.setup && dispatch)
         return Fail(kBadArguments, L"--setup needs a scenario of tasks, not one with [events]");
+    if (commandLine.details && dispatch)
+        return Fail(kBadArguments, L"--details needs a scenario of tasks, not one with [events]");
     const Options options = WithScenarioClass(commandLine, dispatch);
     const bool taskScenario = !options.scenario.empty() && !dispatch;
     if (taskScenario && !options.setup && !CheckSetupsForRun(scenario, &problem))

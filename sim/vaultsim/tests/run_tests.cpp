@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramRun.h"
@@ -235,6 +237,45 @@ TEST_F(SampleScenario, ConvertsAsTheSetupPagesAskedFor) {
     }
     EXPECT_TRUE(HasLine(run, "Task status: 7 (finished successfully), 0x00000000 (", "), no message"))
         << run.Text();
+}
+
+// --details: after each task's report the client's details view of it, for a person; here a
+// second thread is the person, closing each view once it shows.
+TEST_F(SampleScenario, DetailsShowWhatEachTaskConvertedOrPrinted) {
+    std::atomic<bool> running{true};
+    std::atomic<int> closed{0};
+    std::thread person([&] {
+        while (running) {
+            if (const HWND view = FindWindowW(nullptr, L"Task Details")) {
+                if (SendMessageTimeoutW(view, WM_COMMAND, IDCANCEL, 0, SMTO_ABORTIFHUNG, 5000, nullptr)) ++closed;
+                while (running && IsWindow(view)) Sleep(20);
+            }
+            Sleep(20);
+        }
+    });
+    Outcome run = RunProgram(BesideThisProgram(L"vaultsim.exe"),
+                             L"--scenario \"" + BesideThisProgram(L"sample-conversion") + L"\" --details");
+    running = false;
+    person.join();
+    ASSERT_EQ(0u, run.exitCode) << run.Text();
+    EXPECT_EQ(2, closed.load());
+
+    const Outcome conversion = TaskPart(run, "Task 1 of 2: Convert to PDF");
+    const std::size_t at = conversion.Find("Details: Converted Files");
+    ASSERT_LT(at + 5, conversion.lines.size()) << run.Text();
+    EXPECT_EQ("  Source File | Configuration | Version | Found in | Output File", conversion.lines[at + 1]);
+    // The list shows the outputs' entries from the last one up.
+    EXPECT_TRUE(conversion.lines[at + 2].rfind("  FrameDrawing.fhddrw | ", 0) == 0) << run.Text();
+    EXPECT_TRUE(HasLine(conversion, "  Bracket.fhdprt | Default | 2/2 | ", "\\Vault\\Converted\\Bracket.pdf"))
+        << run.Text();
+    EXPECT_TRUE(conversion.Has("Details view open: close it to go on")) << run.Text();
+
+    const Outcome print = TaskPart(run, "Task 2 of 2: Print the frame drawing");
+    const std::size_t printAt = print.Find("Details: Printed Files");
+    ASSERT_LT(printAt + 2, print.lines.size()) << run.Text();
+    EXPECT_EQ("  File Name | Configuration | Printer | Version | Found in", print.lines[printAt + 1]);
+    EXPECT_EQ(0u, print.lines[printAt + 2].rfind("  FrameDrawing.fhddrw | ", 0)) << run.Text();
+    EXPECT_NE(std::string::npos, print.lines[printAt + 2].find(" | Fernhold PDF | 1/1 | ")) << run.Text();
 }
 
 }  // namespace
