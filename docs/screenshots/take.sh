@@ -4,6 +4,8 @@
 #  - a folder with a scenario.ini: its [setup] steps, left open (no ok or cancel at the end), bring
 #    up a page of the client's task setup dialog or a format's option dialog; vaultsim --setup does
 #    them and leaves the dialog;
+#  - a folder named details-*: a scenario whose tasks vaultsim --details runs; the picture is the
+#    details view of its task;
 #  - a folder with an administrate.ini: its [administrate] steps bring up a dialog of the dispatch
 #    add-in's administration over the actions of actions.ini here; vaultsim --administrate does
 #    them on a scenario of both and leaves the dialog open, with the popup menu a step opened.
@@ -25,6 +27,9 @@ for name in "${names[@]}"; do
     mkdir -p "$work/$name"
     cat docs/screenshots/actions.ini "$folder/administrate.ini" > "$work/$name/scenario.ini"
     bash scripts/screenshot.sh --menus "$vaultsim" --scenario "$work/$name" --administrate "docs/$name.png"
+  elif [[ "$name" == details-* ]]; then
+    # The run's own windows come and go before the view opens: wait for the view by its title.
+    bash scripts/screenshot.sh --title "Task Details" "$vaultsim" --scenario "$folder" --details "docs/$name.png"
   else
     bash scripts/screenshot.sh "$vaultsim" --scenario "$folder" --setup "docs/$name.png"
   fi
