@@ -133,7 +133,6 @@ TEST_F(HandleCommandTest, HooksOfLaterBuildsReportThatTheyAreMissing) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {42, L"Task details are not available in this build."},
         {44, L"Task launch is not available in this build."},
         {45, L"Confirming a task launch is not available in this build."},
     };

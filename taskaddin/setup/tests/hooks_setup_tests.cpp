@@ -12,6 +12,7 @@
 #include "ChangedStringFile.h"
 #include "ConversionSettingsPageDlg.h"
 #include "FileCardPageDlg.h"
+#include "FileDetailsPageDlg.h"
 #include "MenuCommandDlg.h"
 #include "ModalScript.h"
 #include "OutputFileDetailsPageDlg.h"
@@ -238,7 +239,8 @@ class RecordingPage : public CSetupPage {
 
 void FillPages(CVelmora& addIn, std::vector<std::string>& log, IVdxVault5* vault, IVdxTaskProperties* task) {
     addIn.m_menuCommandPage = std::make_unique<Recording<CMenuCommandDlg>>(log, "menu command", TaskTypeScript);
-    addIn.m_detailsPage = std::make_unique<RecordingPage>(log, "details");
+    addIn.m_detailsPage = std::make_unique<Recording<CFileDetailsPageDlg>>(log, "details", nullptr, nullptr,
+                                                                           TaskTypeConversion, true);
     addIn.m_filesPage = std::make_unique<RecordingPage>(log, "files");
     addIn.m_marginsPage = std::make_unique<RecordingPage>(log, "margins");
     addIn.m_paperSizePage = std::make_unique<RecordingPage>(log, "paper size");
