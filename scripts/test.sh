@@ -6,9 +6,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"
 
 bash "$root/scripts/install-deps.sh" || exit 1
+bash "$root/scripts/printers.sh" install || exit 1
 prepare_wine_prefix
 start_wineserver
-trap stop_wineserver EXIT
+# The print tests read the printers of the print system; a cupsd this run started ends with it.
+cupsd_ours=no
+lpstat -r 2>/dev/null | grep -q 'is running' || cupsd_ours=yes
+bash "$root/scripts/printers.sh" start >/dev/null || { echo "print system did not start"; exit 1; }
+finish() {
+  stop_wineserver
+  [ "$cupsd_ours" = no ] || bash "$root/scripts/printers.sh" stop
+}
+trap finish EXIT
 
 bash "$root/scripts/build.sh" || { echo "build failed"; exit 1; }
 

@@ -20,9 +20,12 @@
  *         ExitAtStart    number not 0: end (exit code 0) at once after the start is recorded
  *         LauncherStays  number not 0: ORNAVEX.exe keeps running after it started its child, as
  *                        the real launcher does, until it is ended
- *         Printers       text   the printers the application knows, separated by ";" (default
- *                        "Fernhold PDF"); the first is every document's printer at the start, and
- *                        a document refuses any other (its Printer reads back the one it had)
+ *         Printers       text   the printers the application knows, separated by ";" (default:
+ *                        the print system's, as the add-in's print pages list them: Windows'
+ *                        default printer first, then the others in the spooler's order; none
+ *                        while the print system is not running, see scripts/printers.sh); the
+ *                        first is every document's printer at the start, and a document refuses
+ *                        any other (its Printer reads back the one it had)
  *         PrintFolder    text   folder of the print records that Extension.PrintOut writes
  *                        ("<document file name>.print.txt", OutputFiles.h); default: beside the
  *                        document
@@ -61,7 +64,6 @@ namespace ferncad {
 
 inline constexpr const wchar_t* kKnobKey = L"Software\\FernCad Stand-in";
 inline constexpr const wchar_t* kDefaultRevision = L"32.3";
-inline constexpr const wchar_t* kDefaultPrinter = L"Fernhold PDF";
 
 struct Knobs {
     std::wstring log;
@@ -71,7 +73,7 @@ struct Knobs {
     bool refuseExit = false;
     bool exitAtStart = false;
     bool launcherStays = false;
-    std::vector<std::wstring> printers = {kDefaultPrinter};
+    std::vector<std::wstring> printers;  // ReadKnobs fills in the print system's
     std::wstring printFolder;
 };
 
