@@ -11,9 +11,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"
 
 bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/printers.sh" install
 prepare_wine_prefix
 start_wineserver
 trap stop_wineserver EXIT
+# The sample's print task prints on the print system's printer "PDF"; cupsd stays running.
+bash "$root/scripts/printers.sh" start >/dev/null
 bash "$root/scripts/build.sh" win64 >/dev/null
 
 build="${BUILD_ROOT:-$root/build}/win64"

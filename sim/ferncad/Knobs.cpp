@@ -37,31 +37,6 @@ void SetPrinters(const std::wstring& list, Knobs& knobs) {
     if (!printers.empty()) knobs.printers = printers;
 }
 
-// What EnumPrintersW gives the add-in's pages (local and connected printers), with the default
-// printer moved to the front, so that a document starts on the printer a user would get.
-std::vector<std::wstring> PrintSystemPrinters() {
-    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-    DWORD needed = 0, count = 0;
-    EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count);
-    if (needed == 0) return {};
-    auto buffer = std::make_unique<BYTE[]>(needed);
-    if (!EnumPrintersW(flags, nullptr, 4, buffer.get(), needed, &needed, &count)) return {};
-    std::vector<std::wstring> printers;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.get());
-    for (DWORD i = 0; i < count; ++i)
-        if (info[i].pPrinterName) printers.push_back(info[i].pPrinterName);
-    wchar_t name[MAX_PATH];
-    DWORD size = MAX_PATH;
-    if (GetDefaultPrinterW(name, &size)) {
-        for (auto p = printers.begin(); p != printers.end(); ++p) {
-            if (*p != name) continue;
-            std::rotate(printers.begin(), p, p + 1);
-            break;
-        }
-    }
-    return printers;
-}
-
 void ReadRegistry(Knobs& knobs) {
     RegKey key;
     if (!key.Open(HKEY_CURRENT_USER, kKnobKey)) return;
@@ -94,6 +69,30 @@ void ReadArguments(const std::vector<std::wstring>& arguments, Knobs& knobs) {
 }
 
 }  // namespace
+
+// The default printer goes to the front: a document starts on the printer a user would get.
+std::vector<std::wstring> PrintSystemPrinters() {
+    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count);
+    if (needed == 0) return {};
+    auto buffer = std::make_unique<BYTE[]>(needed);
+    if (!EnumPrintersW(flags, nullptr, 4, buffer.get(), needed, &needed, &count)) return {};
+    std::vector<std::wstring> printers;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.get());
+    for (DWORD i = 0; i < count; ++i)
+        if (info[i].pPrinterName) printers.push_back(info[i].pPrinterName);
+    wchar_t name[MAX_PATH];
+    DWORD size = MAX_PATH;
+    if (GetDefaultPrinterW(name, &size)) {
+        for (auto p = printers.begin(); p != printers.end(); ++p) {
+            if (*p != name) continue;
+            std::rotate(printers.begin(), p, p + 1);
+            break;
+        }
+    }
+    return printers;
+}
 
 Knobs ReadKnobs(const std::vector<std::wstring>& arguments) {
     Knobs knobs;

@@ -80,4 +80,8 @@ struct Knobs {
 // The knobs of kKnobKey, then those of `arguments` (the command line without the program).
 Knobs ReadKnobs(const std::vector<std::wstring>& arguments);
 
+// The printers of the print system as the spooler lists them to the add-in's pages (local and
+// connected), Windows' default printer first: the Printers knob's default.
+std::vector<std::wstring> PrintSystemPrinters();
+
 }  // namespace ferncad

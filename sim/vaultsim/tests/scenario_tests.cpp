@@ -88,7 +88,7 @@ TEST(ScenarioLoader, ReadsTheSampleScenario) {
          "Description;100;Description\nSource;1;\nSource version;5;\nSource revision;4;\nConfiguration;3;\n"
          "Note;8;Converted by the sample task; do not edit\n"},
         {&print, L"__type", VT_I4, "2"},
-        {&print, L"__printer_prname", VT_BSTR, "Fernhold PDF"},
+        {&print, L"__printer_prname", VT_BSTR, "PDF"},
         {&print, L"__printer_usedrwnfo", VT_BOOL, "False"},
         {&print, L"__printer_margintop", VT_R4, "10"},
         {&print, L"__printer_showprintdlg", VT_BOOL, "False"},

@@ -31,14 +31,14 @@ TEST_F(PrintTemplate, APartWithoutAPrinterIsNotPrintedAndTheLogSaysSo) {
 
 TEST_F(PrintTemplate, MarginsInMillimetresAreSetInMetres) {
     const std::wstring part = AddDocument(L"Parts", L"Bracket.fhdprt", "type: part\n");
-    SetTaskValue(taskvalue::kPrinterName, _variant_t(L"Fernhold PDF"));
+    SetTaskValue(taskvalue::kPrinterName, _variant_t(L"PDF"));
     SetTaskValue(taskvalue::kMarginType, _variant_t(long(MarginsCustom), VT_I4));
     for (const wchar_t* margin : {taskvalue::kMarginTop.name, taskvalue::kMarginBottom.name, taskvalue::kMarginLeft.name,
                                   taskvalue::kMarginRight.name})
         SetTaskValue(margin, _variant_t(10.0f));
     Print(part);
     const std::wstring record = PrintRecord(part);
-    EXPECT_NE(std::wstring::npos, record.find(L"printer: Fernhold PDF")) << Narrow(record);
+    EXPECT_NE(std::wstring::npos, record.find(L"printer: PDF")) << Narrow(record);
     EXPECT_NE(std::wstring::npos, record.find(L"use-printer-margins: no")) << Narrow(record);
     EXPECT_NE(std::wstring::npos, record.find(L"margins: 0.01, 0.01, 0.01, 0.01")) << Narrow(record);
     EXPECT_EQ(L"", ErrorLog());
