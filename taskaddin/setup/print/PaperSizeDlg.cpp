@@ -55,8 +55,8 @@ BOOL CPaperSizeDlg::OnInitDialog() {
     }
     if (HWND spin = ::GetDlgItem(m_hWnd, IDC_PAPERSIZE_SCALE_SPIN)) {
         ::SendMessageW(spin, UDM_SETRANGE, 0, MAKELPARAM(kScaleMax, 0));
-        ::SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(::GetDlgItem(m_hWnd, IDC_PAPERSIZE_SCALE_VALUE)),
-                       0);
+        ::SendMessageW(spin, UDM_SETBUDDY,
+                       reinterpret_cast<WPARAM>(::GetDlgItem(m_hWnd, IDC_PAPERSIZE_SCALE_VALUE)), 0);
     }
     return result;
 }
@@ -82,7 +82,8 @@ HRESULT CPaperSizeDlg::ReadValues(IVdxTaskProperties* task) {
         {taskvalue::kDefaultPaperSize, [&](const VARIANT& v) { SelectPaper(LongOfValue(v)); }},
         {taskvalue::kUserSizeChange, [&](const VARIANT& v) { userSizeChange_ = BoolOfValue(v); }},
         {taskvalue::kDefaultOrientation, [&](const VARIANT& v) { orientation_ = LongOfValue(v); }},
-        {taskvalue::kUserOrientationChange, [&](const VARIANT& v) { userOrientationChange_ = BoolOfValue(v); }},
+        {taskvalue::kUserOrientationChange,
+         [&](const VARIANT& v) { userOrientationChange_ = BoolOfValue(v); }},
         {taskvalue::kScaleFit, [&](const VARIANT& v) { scaleMode_ = BoolOfValue(v) ? 0 : 1; }},
         {taskvalue::kScaleValue, [&](const VARIANT& v) { scaleValue_ = LongOfValue(v); }},
         {taskvalue::kUserScaleChange, [&](const VARIANT& v) { userScaleChange_ = BoolOfValue(v); }},

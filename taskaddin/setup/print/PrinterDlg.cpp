@@ -158,7 +158,9 @@ void CPrinterDlg::AddPrinters() {
     for (const CString& printer : Printers()) printerCombo_.AddString(printer);
 }
 
-PaperSizeRow* CPrinterDlg::Row(int position) const { return static_cast<PaperSizeRow*>(papers_.GetRow(position)); }
+PaperSizeRow* CPrinterDlg::Row(int position) const {
+    return static_cast<PaperSizeRow*>(papers_.GetRow(position));
+}
 
 void CPrinterDlg::OnModeClicked(UINT id) {
     mode_ = static_cast<int>(id - IDC_PRINTER_ALWAYS);
@@ -179,7 +181,8 @@ bool CPrinterDlg::MoveToRow(int row, int column) {
     papers_.EnsureVisible(row, FALSE);
     CRect cell;
     if (papers_.GetSubItemRect(row, column, LVIR_BOUNDS, cell)) {
-        const CPoint centre(cell.left + (cell.right - cell.left) / 2, cell.top + (cell.bottom - cell.top) / 2);
+        const CPoint centre(cell.left + (cell.right - cell.left) / 2,
+                            cell.top + (cell.bottom - cell.top) / 2);
         papers_.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
     }
     return true;

@@ -37,7 +37,8 @@ class PaperPageTest : public SetupPageTest {
         return selected < 0 ? L"(none)" : mfctest::ComboItems(Page(), IDC_PAPERSIZE_SIZE).at(selected);
     }
     std::vector<bool> ScaleEnabled() const {
-        return {mfctest::IsEnabled(Page(), IDC_PAPERSIZE_SCALE_VALUE), mfctest::IsEnabled(Page(), IDC_PAPERSIZE_SCALE_SPIN),
+        return {mfctest::IsEnabled(Page(), IDC_PAPERSIZE_SCALE_VALUE),
+                mfctest::IsEnabled(Page(), IDC_PAPERSIZE_SCALE_SPIN),
                 mfctest::IsEnabled(Page(), IDC_PAPERSIZE_USER_SCALE)};
     }
     long Long(const wchar_t* name) const {
@@ -130,9 +131,11 @@ TEST_F(PaperPageTest, StoredValuesOfOtherTypesAreConverted) {
         bool checked;
         const wchar_t* scale;  // the scale box's text, for the scale value
     } cases[] = {
-        {"a boolean of 65536", L"__printer_usedrwnfo", _variant_t(65536L, VT_I4), IDC_PAPERSIZE_USE_DRAWING, true},
+        {"a boolean of 65536", L"__printer_usedrwnfo", _variant_t(65536L, VT_I4), IDC_PAPERSIZE_USE_DRAWING,
+         true},
         {"a boolean \"0\"", L"__printer_usersizechange", _variant_t(L"0"), IDC_PAPERSIZE_USER_SIZE, false},
-        {"a boolean \"False\"", L"__printer_userscalechange", _variant_t(L"False"), IDC_PAPERSIZE_USER_SCALE, false},
+        {"a boolean \"False\"", L"__printer_userscalechange", _variant_t(L"False"), IDC_PAPERSIZE_USER_SCALE,
+         false},
         {"a scale as text", L"__printer_scalevalue", _variant_t(L"250"), 0, false, L"250"},
         {"a scale as a double", L"__printer_scalevalue", _variant_t(75.0), 0, false, L"75"},
     };

@@ -67,7 +67,8 @@ class PrinterPageTest : public SetupPageTest {
         ASSERT_TRUE(SendMessageW(List(), LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell)));
         SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON,
                      MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
-        SendMessageW(List(), WM_LBUTTONUP, 0, MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+        SendMessageW(List(), WM_LBUTTONUP, 0,
+                     MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
         mfctest::PumpMessages();
     }
     // The page in the mode whose list takes clicks (a disabled list cannot take the focus).
@@ -246,9 +247,9 @@ TEST_F(PrinterPageTest, ArrowsAndTabMoveTheEditToTheNeighbouringRow) {
         bool shift;
         int editedNext;  // -1: the edit only ends
     } cases[] = {
-        {"Down on A4", 9, VK_DOWN, false, 10}, {"Down on Default", 10, VK_DOWN, false, -1},
-        {"Up on B", 1, VK_UP, false, 0},       {"Up on A", 0, VK_UP, false, -1},
-        {"Tab on C", 2, VK_TAB, false, 3},     {"Shift+Tab on A", 0, VK_TAB, true, -1},
+        {"Down on A4", 9, VK_DOWN, false, 10},  {"Down on Default", 10, VK_DOWN, false, -1},
+        {"Up on B", 1, VK_UP, false, 0},        {"Up on A", 0, VK_UP, false, -1},
+        {"Tab on C", 2, VK_TAB, false, 3},      {"Shift+Tab on A", 0, VK_TAB, true, -1},
         {"Shift+Tab on E", 4, VK_TAB, true, 3},
     };
     for (const Case& c : cases) {

@@ -36,7 +36,8 @@ std::vector<POINT> PaperSizes(const std::wstring& printer) {
     const int count = DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERSIZE, nullptr, nullptr);
     if (count <= 0) return {};
     std::vector<POINT> sizes(count);
-    DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERSIZE, reinterpret_cast<wchar_t*>(sizes.data()), nullptr);
+    DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERSIZE, reinterpret_cast<wchar_t*>(sizes.data()),
+                        nullptr);
     for (POINT& size : sizes)
         if (size.x > size.y) std::swap(size.x, size.y);
     return sizes;
@@ -67,8 +68,9 @@ TEST_F(PrintSystemTest, ThePrinterPageOffersThePrintSystemsPrinters) {
     CPrinterDlg page;
     ASSERT_TRUE(page.Create(IDD_PRINTER_PAGE, Host()));
     std::vector<std::wstring> expected = printers;
-    std::sort(expected.begin(), expected.end(),
-              [](const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) < 0; });
+    std::sort(expected.begin(), expected.end(), [](const std::wstring& a, const std::wstring& b) {
+        return lstrcmpiW(a.c_str(), b.c_str()) < 0;
+    });
     EXPECT_EQ(expected, mfctest::ComboItems(page.m_hWnd, IDC_PRINTER_NAME));
     // The two queues of scripts/printers.sh, each with the paper sizes of its own driver.
     for (const wchar_t* queue : {L"PDF", L"Plotter"})
@@ -83,7 +85,7 @@ TEST_F(PrintSystemTest, EveryPaperSizeOfThePagesIsOneOfAPrintersDriver) {
         POINT tenthsOfMm;
     };
     const Size sizes[] = {
-        {L"A", {2159, 2794}},  {L"B", {2794, 4318}},  {L"C", {4318, 5588}},  {L"D", {5588, 8636}},
+        {L"A", {2159, 2794}},  {L"B", {2794, 4318}},   {L"C", {4318, 5588}},  {L"D", {5588, 8636}},
         {L"E", {8636, 11176}}, {L"A0", {8410, 11890}}, {L"A1", {5940, 8410}}, {L"A2", {4200, 5940}},
         {L"A3", {2970, 4200}}, {L"A4", {2100, 2970}},
     };
@@ -92,7 +94,8 @@ TEST_F(PrintSystemTest, EveryPaperSizeOfThePagesIsOneOfAPrintersDriver) {
     CPaperSizeDlg paperPage;
     ASSERT_TRUE(paperPage.Create(IDD_PAPER_SIZE_PAGE, Host()));
     std::vector<std::wstring> rowNames;
-    for (const auto& row : mfctest::ListViewRows(printerPage.m_hWnd, IDC_PRINTER_PAPERS)) rowNames.push_back(row[0]);
+    for (const auto& row : mfctest::ListViewRows(printerPage.m_hWnd, IDC_PRINTER_PAPERS))
+        rowNames.push_back(row[0]);
     const std::vector<std::wstring> comboNames = mfctest::ComboItems(paperPage.m_hWnd, IDC_PAPERSIZE_SIZE);
     rowNames.pop_back();  // "Default" is whichever the printer has
     EXPECT_EQ(comboNames, rowNames);
@@ -103,7 +106,8 @@ TEST_F(PrintSystemTest, EveryPaperSizeOfThePagesIsOneOfAPrintersDriver) {
         std::vector<std::wstring> offering;
         for (const std::wstring& printer : printers)
             for (const POINT& size : PaperSizes(printer))
-                if (std::abs(size.x - sizes[i].tenthsOfMm.x) <= 10 && std::abs(size.y - sizes[i].tenthsOfMm.y) <= 10) {
+                if (std::abs(size.x - sizes[i].tenthsOfMm.x) <= 10 &&
+                    std::abs(size.y - sizes[i].tenthsOfMm.y) <= 10) {
                     offering.push_back(printer);
                     break;
                 }
