@@ -275,7 +275,7 @@ TEST_F(SampleScenario, DetailsShowWhatEachTaskConvertedOrPrinted) {
     ASSERT_LT(printAt + 2, print.lines.size()) << run.Text();
     EXPECT_EQ("  File Name | Configuration | Printer | Version | Found in", print.lines[printAt + 1]);
     EXPECT_EQ(0u, print.lines[printAt + 2].rfind("  FrameDrawing.fhddrw | ", 0)) << run.Text();
-    EXPECT_NE(std::string::npos, print.lines[printAt + 2].find(" | Fernhold PDF | 1/1 | ")) << run.Text();
+    EXPECT_NE(std::string::npos, print.lines[printAt + 2].find(" | PDF | 1/1 | ")) << run.Text();
 }
 
 }  // namespace
