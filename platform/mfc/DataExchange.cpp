@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cwchar>
 #include <limits>
 
@@ -72,6 +73,19 @@ void ExchangeWhole(CDataExchange* dx, int id, T& value, bool isSigned) {
     value = static_cast<T>(parsed);
 }
 
+// The text must be a number in the C notation that fits a float, surrounding blanks allowed.
+bool ParseFloat(const CString& text, float& value) {
+    const wchar_t* start = text.GetString();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const double parsed = std::wcstod(start, &end);
+    if (end == start || errno == ERANGE) return false;
+    while (*end == L' ' || *end == L'\t') ++end;
+    if (*end != L'\0' || !(std::fabs(parsed) <= std::numeric_limits<float>::max())) return false;
+    value = static_cast<float>(parsed);
+    return true;
+}
+
 }  // namespace
 
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
@@ -86,6 +100,22 @@ void DDX_Text(CDataExchange* dx, int id, int& value) { ExchangeWhole(dx, id, val
 void DDX_Text(CDataExchange* dx, int id, UINT& value) { ExchangeWhole(dx, id, value, false); }
 void DDX_Text(CDataExchange* dx, int id, long& value) { ExchangeWhole(dx, id, value, true); }
 void DDX_Text(CDataExchange* dx, int id, DWORD& value) { ExchangeWhole(dx, id, value, false); }
+
+void DDX_Text(CDataExchange* dx, int id, float& value) {
+    HWND control = dx->PrepareEditCtrl(id);
+    if (!dx->m_bSaveAndValidate) {
+        CString text;
+        text.Format(L"%.*g", std::numeric_limits<float>::digits10, static_cast<double>(value));
+        ::SetWindowTextW(control, text);
+        return;
+    }
+    float parsed = 0;
+    if (!ParseFloat(ControlText(control), parsed)) {
+        AfxMessageBox(L"Please enter a number.", MB_ICONEXCLAMATION);
+        dx->Fail();
+    }
+    value = parsed;
+}
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {
     HWND control = dx->PrepareCtrl(id);

@@ -45,6 +45,8 @@ void DDX_Text(CDataExchange* dx, int id, int& value);
 void DDX_Text(CDataExchange* dx, int id, UINT& value);
 void DDX_Text(CDataExchange* dx, int id, long& value);
 void DDX_Text(CDataExchange* dx, int id, DWORD& value);
+// A number with a decimal point ("12.5"), shown with 6 significant digits.
+void DDX_Text(CDataExchange* dx, int id, float& value);
 // BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE.
 void DDX_Check(CDataExchange* dx, int id, int& value);
 // id is the first radio button of a group (WS_GROUP); value is the index of the checked button

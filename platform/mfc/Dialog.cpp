@@ -9,13 +9,6 @@ namespace {
 // the window at the first message, before WM_INITDIALOG.
 thread_local CDialog* t_dialogBeingCreated = nullptr;
 
-const DLGTEMPLATE* LoadDialogTemplate(UINT templateId) {
-    HINSTANCE module = AfxGetResourceHandle();
-    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(templateId), RT_DIALOG);
-    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
-    return loaded ? static_cast<const DLGTEMPLATE*>(::LockResource(loaded)) : nullptr;
-}
-
 // The window a modal dialog disables: the parent's top-level window, else the active one.
 HWND ModalOwner(CWnd* parent) {
     HWND owner = parent && parent->m_hWnd ? ::GetAncestor(parent->m_hWnd, GA_ROOT) : ::GetActiveWindow();
@@ -24,11 +17,16 @@ HWND ModalOwner(CWnd* parent) {
 
 }  // namespace
 
-HWND CDialog::CreateFromTemplate(UINT templateId, HWND parent) {
-    const DLGTEMPLATE* dialogTemplate = LoadDialogTemplate(templateId);
+const DLGTEMPLATE* LoadDialogTemplate(HINSTANCE module, LPCWSTR name) {
+    if (!module) return nullptr;
+    HRSRC resource = ::FindResourceW(module, name, RT_DIALOG);
+    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
+    return loaded ? static_cast<const DLGTEMPLATE*>(::LockResource(loaded)) : nullptr;
+}
+
+HWND CDialog::CreateFromTemplate(const DLGTEMPLATE* dialogTemplate, HWND parent) {
     if (!dialogTemplate || m_hWnd) return nullptr;
     AfxEnsureCommonControls();
-    m_nIDHelp = templateId;
     CDialog* outer = t_dialogBeingCreated;
     t_dialogBeingCreated = this;
     HWND window = ::CreateDialogIndirectParamW(AfxGetInstanceHandle(), dialogTemplate, parent, &DialogProc,
@@ -65,7 +63,9 @@ INT_PTR CDialog::DoModal() {
     m_inModalLoop = true;
     m_continueModal = true;
     m_modalResult = -1;
-    if (!CreateFromTemplate(m_nIDHelp, owner)) {
+    const DLGTEMPLATE* dialogTemplate =
+        m_modalTemplate ? m_modalTemplate : LoadDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDHelp));
+    if (!CreateFromTemplate(dialogTemplate, owner)) {
         m_inModalLoop = false;
         return -1;
     }
@@ -98,8 +98,23 @@ void CDialog::RunModalLoop() {
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    const DLGTEMPLATE* dialogTemplate = LoadDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCEW(templateId));
     m_pParentWnd = parent;
-    return CreateFromTemplate(templateId, parent ? parent->m_hWnd : nullptr) != nullptr;
+    if (!dialogTemplate || m_hWnd) return FALSE;
+    m_nIDHelp = templateId;
+    return CreateIndirect(dialogTemplate, parent);
+}
+
+BOOL CDialog::CreateIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent) {
+    m_pParentWnd = parent;
+    return CreateFromTemplate(dialogTemplate, parent ? parent->m_hWnd : nullptr) != nullptr;
+}
+
+BOOL CDialog::InitModalIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent) {
+    if (!dialogTemplate) return FALSE;
+    m_modalTemplate = dialogTemplate;
+    m_pParentWnd = parent;
+    return TRUE;
 }
 
 void CDialog::EndDialog(int result) {

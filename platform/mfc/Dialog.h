@@ -17,6 +17,10 @@
 
 class CDataExchange;
 
+// The dialog template of that name (MAKEINTRESOURCE for a number) in the module; null when the
+// module has none or it cannot be loaded.
+const DLGTEMPLATE* LoadDialogTemplate(HINSTANCE module, LPCWSTR name);
+
 class CDialog : public CWnd {
   public:
     static constexpr wchar_t kDialogTemplateProperty[] = L"MfcDialogTemplateId";
@@ -28,6 +32,11 @@ class CDialog : public CWnd {
     virtual INT_PTR DoModal();
     // Modeless; the object owns the window and destroys it when it goes.
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    // Modeless, from a template already in memory (another module's, say).
+    BOOL CreateIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent = nullptr);
+    // Makes the next DoModal use this template in memory instead of the resource of the id;
+    // FALSE without a template.
+    BOOL InitModalIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent = nullptr);
     // Modal: ends the loop with the result. Modeless: only hides the window.
     void EndDialog(int result);
 
@@ -57,10 +66,11 @@ class CDialog : public CWnd {
     CWnd* m_pParentWnd;
 
   private:
-    HWND CreateFromTemplate(UINT templateId, HWND parent);
+    HWND CreateFromTemplate(const DLGTEMPLATE* dialogTemplate, HWND parent);
     void RunModalLoop();
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    const DLGTEMPLATE* m_modalTemplate = nullptr;
     bool m_inModalLoop = false;
     bool m_continueModal = false;
     int m_modalResult = -1;

@@ -2,15 +2,20 @@
 // type, and the OK of that dialog, which saves them and writes the task's menu command.
 #include <comdef.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "ComError.h"
 #include "ConversionSettingsPageDlg.h"
 #include "FileCardPageDlg.h"
+#include "FilesDlg.h"
 #include "MakerLibraries.h"
+#include "MarginsDlg.h"
 #include "MenuCommandDlg.h"
 #include "OutputFileDetailsPageDlg.h"
+#include "PaperSizeDlg.h"
+#include "PrinterDlg.h"
 #include "SafeArray.h"
 #include "ScriptPageDlg.h"
 #include "SetupResources.h"
@@ -26,6 +31,10 @@ constexpr long kMenuCmdFlags = 0x4001;
 
 CString MenuCommandTitle() { return TaskText(129, L"Menu Command"); }
 CString ConversionSettingsTitle() { return TaskText(19, L"Conversion Settings"); }
+CString PrinterTitle() { return TaskText(13, L"Printer"); }
+CString PaperSizeTitle() { return TaskText(14, L"Paper Size, Scale and Orientation"); }
+CString MarginsTitle() { return TaskText(15, L"Margins"); }
+CString FilesTitle() { return TaskText(16, L"Files"); }
 
 // The task properties of the record's task object: E_POINTER when there is none or it offers
 // none, another failure of the query as it came.
@@ -96,13 +105,31 @@ HRESULT CVelmora::OnTaskSetup(IVdxVault5* vault, VdxCmd* cmd) {
         pages.emplace_back(ConversionSettingsTitle(), m_conversionSettingsPage.get());
         pages.emplace_back(TaskText(20, L"File Card"), m_fileCardPage.get());
         pages.emplace_back(TaskText(21, L"Output File Details"), m_outputFileDetailsPage.get());
-    } else if (m_taskType != TaskTypePrint) {
+    } else if (m_taskType == TaskTypePrint) {
+        CreatePrintSetupPages(host, vault, properties, pages);
+    } else {
         m_scriptPage = std::make_unique<CScriptPageDlg>(true, TaskTypeScript);
         m_scriptPage->LoadSettings(properties);
         CreatePage(m_scriptPage, host);
         pages.emplace_back(TaskText(2, L"Script"), m_scriptPage.get());
     }
     return RegisterSetupPages(properties, pages);
+}
+
+void CVelmora::CreatePrintSetupPages(CWnd* host, IVdxVault5* vault, IVdxTaskProperties* properties,
+                                     std::vector<std::pair<CString, CSetupPage*>>& pages) {
+    m_printerPage = std::make_unique<CPrinterDlg>();
+    CreatePage(m_printerPage, host).LoadSettings(properties);
+    m_paperSizePage = std::make_unique<CPaperSizeDlg>();
+    CreatePage(m_paperSizePage, host).LoadSettings(properties);
+    m_marginsPage = std::make_unique<CMarginsDlg>();
+    CreatePage(m_marginsPage, host).LoadSettings(properties);
+    m_filesPage = std::make_unique<CFilesDlg>(vault, properties);
+    CreatePage(m_filesPage, host).LoadSettings(properties);
+    pages.emplace_back(PrinterTitle(), m_printerPage.get());
+    pages.emplace_back(PaperSizeTitle(), m_paperSizePage.get());
+    pages.emplace_back(MarginsTitle(), m_marginsPage.get());
+    pages.emplace_back(FilesTitle(), m_filesPage.get());
 }
 
 HRESULT CVelmora::RegisterSetupPages(IVdxTaskProperties* properties,
@@ -135,6 +162,12 @@ HRESULT CVelmora::OnTaskSetupButton(IVdxVault5*, VdxCmd* cmd) {
         }
     }
     if (m_taskType == TaskTypeConversion) SaveConversionPages(*cmd, properties);
+    if (m_taskType == TaskTypePrint) {
+        CString title;
+        hr = SavePrintSetupPages(properties, title);
+        // A page whose save failed told the user why; the setup stays on it, as on one that refused.
+        if (hr == 1 || FAILED(hr)) StayOnPage(*cmd, title);
+    }
     // The script page is saved whatever type showed it (a task of an unknown type shows it too).
     if (m_scriptPage) m_scriptPage->SaveSettings(properties);
     return SaveMenuCommand(properties, m_taskType);
@@ -150,6 +183,36 @@ void CVelmora::SaveConversionPages(VdxCmd& cmd, IVdxTaskProperties* properties) 
     }
     if (m_fileCardPage && FAILED(m_fileCardPage->SaveSettings(properties))) return;
     if (m_outputFileDetailsPage) m_outputFileDetailsPage->SaveSettings(properties);
+}
+
+HRESULT CVelmora::SavePrintSetupPages(IVdxTaskProperties* properties, CString& title) {
+    struct PrintPage {
+        CSetupPage* page;
+        CString title;
+        std::function<HRESULT()> save;
+    };
+    const PrintPage pages[] = {
+        {m_printerPage.get(), PrinterTitle(), [&] { return m_printerPage->SaveSettings(properties); }},
+        {m_paperSizePage.get(), PaperSizeTitle(), [&] { return m_paperSizePage->SaveSettings(properties); }},
+        {m_marginsPage.get(), MarginsTitle(), [&] { return m_marginsPage->SaveSettings(properties); }},
+        {m_filesPage.get(), FilesTitle(), [&] { return m_filesPage->SaveSettings(properties); }},
+    };
+    for (const PrintPage& page : pages) {
+        if (page.page && page.page->m_hWnd && !page.page->UpdateData(TRUE)) {
+            title = page.title;
+            return 1;
+        }
+    }
+    HRESULT hr = S_OK;
+    for (const PrintPage& page : pages) {
+        if (!page.page) continue;
+        hr = page.save();
+        if (FAILED(hr)) {
+            title = page.title;
+            return hr;
+        }
+    }
+    return hr;
 }
 
 HRESULT CVelmora::SaveMenuCommand(IVdxTaskProperties* properties, long taskType) {

@@ -7,8 +7,12 @@
 #include "ConversionSettingsPageDlg.h"
 #include "FileCardPageDlg.h"
 #include "FileDetailsPageDlg.h"
+#include "FilesDlg.h"
+#include "MarginsDlg.h"
 #include "MenuCommandDlg.h"
 #include "OutputFileDetailsPageDlg.h"
+#include "PaperSizeDlg.h"
+#include "PrinterDlg.h"
 #include "ScriptPageDlg.h"
 #include "WinApp.h"
 

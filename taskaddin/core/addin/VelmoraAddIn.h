@@ -21,8 +21,12 @@
 class CConversionSettingsPageDlg;
 class CFileCardPageDlg;
 class CFileDetailsPageDlg;
+class CFilesDlg;
+class CMarginsDlg;
 class CMenuCommandDlg;
 class COutputFileDetailsPageDlg;
+class CPaperSizeDlg;
+class CPrinterDlg;
 class CScriptPageDlg;
 
 // The task hooks, by the command type that the client puts into VdxCmd.type.
@@ -79,10 +83,15 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     std::unique_ptr<CFileCardPageDlg> m_fileCardPage;
     std::unique_ptr<COutputFileDetailsPageDlg> m_outputFileDetailsPage;
     std::unique_ptr<CFileDetailsPageDlg> m_detailsPage;  // hook 42
-    std::unique_ptr<CSetupPage> m_printerPage;
-    std::unique_ptr<CSetupPage> m_paperSizePage;
-    std::unique_ptr<CSetupPage> m_marginsPage;
+    std::unique_ptr<CFilesDlg> m_filesPage;
+    std::unique_ptr<CMarginsDlg> m_marginsPage;
+    std::unique_ptr<CPaperSizeDlg> m_paperSizePage;
+    std::unique_ptr<CPrinterDlg> m_printerPage;
+    std::unique_ptr<CSetupPage> m_detailsPage;
     std::unique_ptr<CSetupPage> m_filesPage;
+    std::unique_ptr<CSetupPage> m_marginsPage;
+    std::unique_ptr<CSetupPage> m_paperSizePage;
+    std::unique_ptr<CSetupPage> m_printerPage;
     std::unique_ptr<CMenuCommandDlg> m_menuCommandPage;
 
     // The task run's parts, each owned for the object's whole life.
@@ -102,6 +111,14 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     HRESULT RegisterSetupPages(IVdxTaskProperties* properties,
                                const std::vector<std::pair<CString, CSetupPage*>>& pages);
     void SaveConversionPages(VdxCmd& cmd, IVdxTaskProperties* properties);
+    // The printer, paper size, margins and files pages after the menu command page, each created
+    // in the host's dialog and loaded; appended to `pages` under their titles. Raises on failure.
+    void CreatePrintSetupPages(CWnd* host, IVdxVault5* vault, IVdxTaskProperties* properties,
+                               std::vector<std::pair<CString, CSetupPage*>>& pages);
+    // Validates the four print pages, then saves them, in their order. 1 when a page refused its
+    // input (nothing saved), else the first failing save's HRESULT (the pages behind it not saved)
+    // or the files page's result; `title` names the page that refused or failed.
+    HRESULT SavePrintSetupPages(IVdxTaskProperties* properties, CString& title);
 
     // The parts of OnTaskRun (TaskRun.cpp).
     using SourceFiles = std::vector<VdxManager::File*>;

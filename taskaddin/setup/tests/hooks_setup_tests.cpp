@@ -13,9 +13,13 @@
 #include "ConversionSettingsPageDlg.h"
 #include "FileCardPageDlg.h"
 #include "FileDetailsPageDlg.h"
+#include "FilesDlg.h"
+#include "MarginsDlg.h"
 #include "MenuCommandDlg.h"
 #include "ModalScript.h"
 #include "OutputFileDetailsPageDlg.h"
+#include "PaperSizeDlg.h"
+#include "PrinterDlg.h"
 #include "ScriptPageDlg.h"
 #include "TaskValues.h"
 #include "UserActions.h"
@@ -239,11 +243,16 @@ class RecordingPage : public CSetupPage {
 
 void FillPages(CVelmora& addIn, std::vector<std::string>& log, IVdxVault5* vault, IVdxTaskProperties* task) {
     addIn.m_menuCommandPage = std::make_unique<Recording<CMenuCommandDlg>>(log, "menu command", TaskTypeScript);
-    addIn.m_detailsPage = std::make_unique<Recording<CFileDetailsPageDlg>>(log, "details", nullptr, nullptr,
                                                                            TaskTypeConversion, true);
+    addIn.m_detailsPage = std::make_unique<Recording<CFileDetailsPageDlg>>(log, "details", nullptr, nullptr,
+    addIn.m_detailsPage = std::make_unique<RecordingPage>(log, "details");
+    addIn.m_filesPage = std::make_unique<Recording<CFilesDlg>>(log, "files", vault, task);
     addIn.m_filesPage = std::make_unique<RecordingPage>(log, "files");
+    addIn.m_marginsPage = std::make_unique<Recording<CMarginsDlg>>(log, "margins");
     addIn.m_marginsPage = std::make_unique<RecordingPage>(log, "margins");
+    addIn.m_paperSizePage = std::make_unique<Recording<CPaperSizeDlg>>(log, "paper size");
     addIn.m_paperSizePage = std::make_unique<RecordingPage>(log, "paper size");
+    addIn.m_printerPage = std::make_unique<Recording<CPrinterDlg>>(log, "printer");
     addIn.m_printerPage = std::make_unique<RecordingPage>(log, "printer");
     addIn.m_conversionSettingsPage =
         std::make_unique<Recording<CConversionSettingsPageDlg>>(log, "conversion settings", vault, task, false);

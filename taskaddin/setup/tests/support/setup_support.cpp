@@ -18,6 +18,9 @@ class SetupEnvironment : public testing::Environment {
         const HRESULT hr =
             standin::ClientInstallation::Install(base_.path(), standin::TypeLibBesideProgram(), &client_);
         ASSERT_EQ(S_OK, hr) << "client installation: " << Hex(hr);
+        // As Velmora.dll's entry does: the module's handles, from which the launch dialogs load
+        // their templates (GetAddInInstance), are the program's here.
+        AfxWinInit(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
         ASSERT_TRUE(theApp.InitInstance());
     }
     void TearDown() override {
