@@ -3,6 +3,7 @@
 // the test's host window as in the client's task setup dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,7 +24,9 @@
 #include "ScriptPageDlg.h"
 #include "TaskValues.h"
 #include "UserActions.h"
+#include "DataExchange.h"
 #include "VelmoraAddIn.h"
+#include "SetupResources.h"
 #include "setup_support.h"
 
 namespace setuptest {
@@ -87,6 +90,8 @@ class SetupHooksTest : public SetupPageTest {
 const std::vector<std::wstring> kConversionPages = {L"Menu Command", L"Conversion Settings", L"File Card",
                                                     L"Output File Details"};
 const std::vector<std::wstring> kScriptPages = {L"Menu Command", L"Script"};
+const std::vector<std::wstring> kPrintPages = {L"Menu Command", L"Printer", L"Paper Size, Scale and Orientation",
+                                               L"Margins", L"Files"};
 
 TEST_F(SetupHooksTest, EachTaskTypeGetsItsPagesInOrderAsChildrenOfTheHostsDialog) {
     struct Case {
@@ -96,7 +101,7 @@ TEST_F(SetupHooksTest, EachTaskTypeGetsItsPagesInOrderAsChildrenOfTheHostsDialog
     };
     const Case cases[] = {
         {"conversion", TaskTypeConversion, kConversionPages},
-        {"print (its own pages come with the print setup)", TaskTypePrint, {L"Menu Command"}},
+        {"print", TaskTypePrint, kPrintPages},
         {"script", TaskTypeScript, kScriptPages},
         {"no type yet", std::nullopt, kScriptPages},
         {"an unknown type", 7, kScriptPages},
@@ -215,6 +220,140 @@ TEST_F(SetupHooksTest, OkSavesTheScriptPageOfEveryTypeThatShowsIt) {
         EXPECT_EQ(0, Value(L"__fh_version")->lVal);
         EXPECT_TRUE(TaskState().MenuCmds().empty()) << "a script task's menu command is off by default";
     }
+}
+
+// A print task's pages are loaded at setup, so that an OK saves what they loaded.
+TEST_F(SetupHooksTest, APrintTasksPagesShowTheStoredValuesAndOkSavesThem) {
+    Seed(L"__type", _variant_t(long(TaskTypePrint), VT_I4));
+    Seed(L"__printer_margintype", _variant_t(long(MarginsCustom), VT_I4));
+    Seed(L"__printer_margintop", _variant_t(6.5f));
+    Seed(L"__printer_refversiontype", _variant_t(long(RefVersionLatest), VT_I4));
+    TaskState().SetTaskText(L"Print drawings");
+    ASSERT_EQ(S_OK, OpenSetup());
+    EXPECT_EQ(L"6.5", mfctest::GetText(PageWindow(L"Margins"), 273));
+    EXPECT_TRUE(mfctest::IsChecked(PageWindow(L"Files"), 311));
+    mfctest::SetText(PageWindow(L"Margins"), 274, L"9");
+    ASSERT_EQ(S_OK, Press(L"OK"));
+    EXPECT_EQ(0, lastCancel_);
+    EXPECT_EQ(6.5f, Value(L"__printer_margintop")->fltVal);
+    EXPECT_EQ(9.0f, Value(L"__printer_marginbottom")->fltVal);
+    EXPECT_EQ(L"\\Logs\\Print drawings", std::wstring(Value(L"ErrorLogPath")->bstrVal));
+    EXPECT_EQ(RefVersionLatest, Value(L"__printer_refversiontype")->lVal);
+    ASSERT_EQ(1u, TaskState().MenuCmds().size());
+    EXPECT_EQ(TaskTypePrint, TaskState().MenuCmds()[0].cmdId);
+}
+
+// Stand-ins for the four print pages in the add-in's slots: each records that it was validated
+// and refuses its input when told to.
+template <class Page>
+class Checked : public Page {
+  public:
+    template <class... Args>
+    Checked(std::vector<std::string>& log, const char* name, bool refuse, Args&&... args)
+        : Page(std::forward<Args>(args)...), log_(log), name_(name), refuse_(refuse) {}
+
+  protected:
+    void DoDataExchange(CDataExchange* dx) override {
+        if (dx->m_bSaveAndValidate) log_.push_back(name_);
+        if (dx->m_bSaveAndValidate && refuse_) dx->Fail();
+        Page::DoDataExchange(dx);
+    }
+
+  private:
+    std::vector<std::string>& log_;
+    const char* name_;
+    bool refuse_;
+};
+
+class PrintSaveTest : public SetupHooksTest {
+  protected:
+    // A print task's setup whose pages are replaced by checked ones, created and loaded as the
+    // hook does; the page named `refusing` refuses its input.
+    void OpenWithCheckedPages(const std::string& refusing) {
+        Seed(L"__type", _variant_t(long(TaskTypePrint), VT_I4));
+        ASSERT_EQ(S_OK, OpenSetup());
+        addIn_->m_printerPage = Make<CPrinterDlg>("printer", refusing);
+        addIn_->m_paperSizePage = Make<CPaperSizeDlg>("paper size", refusing);
+        addIn_->m_marginsPage = Make<CMarginsDlg>("margins", refusing);
+        addIn_->m_filesPage = Make<CFilesDlg>("files", refusing, Vault(), Task());
+        Log().Clear();
+    }
+    template <class Page, class... Args>
+    std::unique_ptr<Page> Make(const char* name, const std::string& refusing, Args&&... args) {
+        auto page = std::make_unique<Checked<Page>>(validated_, name, refusing == name, std::forward<Args>(args)...);
+        EXPECT_TRUE(page->Create(page->GetTemplateId(), Host()));
+        page->LoadSettings(Task());
+        return page;
+    }
+    // The print values written by the last OK.
+    std::vector<std::wstring> PrintValuesWritten() const {
+        std::vector<std::wstring> names;
+        for (const auto& call : Log().CallsTo(L"IVdxTaskProperties::SetValue"))
+            if (call.args.rfind(L"__printer_", 0) == 0 || call.args.rfind(L"ErrorLogPath", 0) == 0)
+                names.push_back(call.args.substr(0, call.args.find(L',')));
+        return names;
+    }
+
+    std::vector<std::string> validated_;
+};
+
+// The first page that refuses its input keeps the setup open on it: the pages behind it are not
+// validated, no print page is saved, and the menu command is still written.
+TEST_F(PrintSaveTest, APageThatRefusesItsInputKeepsTheSetupOnItAndNothingOfThePrintIsSaved) {
+    struct Case {
+        std::string refusing;
+        std::wstring title;
+        std::vector<std::string> validated;
+    };
+    const Case cases[] = {
+        {"printer", L"Printer", {"printer"}},
+        {"paper size", L"Paper Size, Scale and Orientation", {"printer", "paper size"}},
+        {"margins", L"Margins", {"printer", "paper size", "margins"}},
+        {"files", L"Files", {"printer", "paper size", "margins", "files"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusing);
+        validated_.clear();
+        OpenWithCheckedPages(c.refusing);
+        EXPECT_EQ(S_OK, Press(L"OK"));
+        EXPECT_EQ(c.validated, validated_);
+        EXPECT_EQ(-1, lastCancel_);
+        EXPECT_EQ(c.title, lastText_);
+        EXPECT_TRUE(PrintValuesWritten().empty());
+        EXPECT_EQ(1u, Calls(L"IVdxTaskProperties::SetMenuCmds"));
+    }
+    // All four accepting: all are saved in their order.
+    validated_.clear();
+    OpenWithCheckedPages("");
+    EXPECT_EQ(S_OK, Press(L"OK"));
+    EXPECT_EQ((std::vector<std::string>{"printer", "paper size", "margins", "files"}), validated_);
+    EXPECT_EQ(0, lastCancel_);
+    const auto written = PrintValuesWritten();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(L"ErrorLogPath", written.back()) << "the files page is saved last";
+    EXPECT_EQ(1, std::count(written.begin(), written.end(), L"__printer_margintype"));
+}
+
+// A print page whose save fails told the user why; the setup stays on it, the pages behind it are
+// not saved, and the menu command is still written. Here the margins page could not load, so
+// that it writes nothing over the stored values.
+TEST_F(PrintSaveTest, APageWhoseSaveFailsKeepsTheSetupOnIt) {
+    Seed(L"__printer_margintype", _variant_t(long(MarginsCustom), VT_I4));
+    OpenWithCheckedPages("");
+    addIn_->m_marginsPage = std::make_unique<CMarginsDlg>();
+    ASSERT_TRUE(addIn_->m_marginsPage->Create(IDD_MARGINS_PAGE, Host()));
+    mfctest::ModalScript script;
+    script.ExpectMessageBox(IDOK, L"FERNHOLD QDV Administration");
+    EXPECT_EQ(S_OK, Press(L"OK"));
+    EXPECT_TRUE(script.Verify()) << Narrow(script.Summary());
+    EXPECT_EQ(-1, lastCancel_);
+    EXPECT_EQ(L"Margins", lastText_);
+    EXPECT_EQ(MarginsCustom, Value(L"__printer_margintype")->lVal);
+    for (const std::wstring& name : PrintValuesWritten())
+        EXPECT_TRUE(name.find(L"margin") == std::wstring::npos && name.find(L"header") == std::wstring::npos &&
+                    name != L"__printer_showprintdlg")
+            << Narrow(name) << " was written";
+    EXPECT_EQ(1u, Calls(L"IVdxTaskProperties::SetMenuCmds"));
 }
 
 // Pages that record their own destruction, in the object's slots.
