@@ -276,6 +276,30 @@ TEST_F(SampleScenario, DetailsShowWhatEachTaskConvertedOrPrinted) {
     EXPECT_EQ("  File Name | Configuration | Printer | Version | Found in", print.lines[printAt + 1]);
     EXPECT_EQ(0u, print.lines[printAt + 2].rfind("  FrameDrawing.fhddrw | ", 0)) << run.Text();
     EXPECT_NE(std::string::npos, print.lines[printAt + 2].find(" | PDF | 1/1 | ")) << run.Text();
+
+// The print setup sample: its [setup] chooses margins and a header on "Margins" and the launch
+// behaviour and the error log folder on "Files", through the add-in's real print pages; the
+// print of the drawing then uses them.
+TEST_F(SampleScenario, PrintsAsThePrintSetupPagesAskedFor) {
+    Outcome run = RunScenario(BesideThisProgram(L"sample-print-setup"));
+    ASSERT_EQ(0u, run.exitCode) << run.Text();
+    EXPECT_TRUE(HasLine(run, "Setup: hook 40 0x00000000 (",
+                        "pages: Menu Command, Printer, Paper Size, Scale and Orientation, Margins, Files"))
+        << run.Text();
+    EXPECT_TRUE(run.Has("Setup: closed with OK")) << run.Text();
+    for (const char* stored :
+         {"  integer __printer_margintype = 2", "  single __printer_margintop = 12",
+          "  single __printer_marginright = 12.5", "  integer __printer_headertype = 2",
+          "  text __printer_headercenter = Bracket drawings", "  integer __printer_footertype = 0",
+          "  yes/no __printer_showprintdlg = no", "  integer __printer_refversiontype = 1",
+          "  integer __printer_autoselectrefstype = 1", "  text ErrorLogPath = \\Logs\\Prints"})
+        EXPECT_TRUE(run.Has(stored)) << stored << "\n" << run.Text();
+    const std::vector<std::string> record = DetailsOf(run, "  Drawings\\Bracket.fhddrw.print.txt");
+    for (const char* line : {"    use-printer-margins: no", "    margins: 0.012, 0.012, 0.0125, 0.0125",
+                             "    header:  | Bracket drawings | "})
+        EXPECT_NE(record.end(), std::find(record.begin(), record.end(), line)) << line << "\n" << run.Text();
+    EXPECT_TRUE(HasLine(run, "Task status: 7 (finished successfully), 0x00000000 (", "), no message"))
+        << run.Text();
 }
 
 }  // namespace
