@@ -30,7 +30,12 @@
 //    "#VdxCol_..." names, one a line (E_INVALIDARG for an unknown one), and answers one VdxListColumn
 //    each; GetRows answers per listed file a row (latest version, local version, latest revision,
 //    state of the latest version) followed by the rows of the files it refers to, depth first,
-//    with parentFileId set; values holds the columns' texts in column order.
+//    with parentFileId set; values holds the columns' texts in column order. The CreateList
+//    flags: kListDrawings adds after each file's row the rows of its drawings (the ".fhddrw"
+//    files whose latest version refers to it; flags 1, "#VdxCol_VdxListRetFileFlag" "1");
+//    kListAsBuilt lists the references in the versions their parents refer to, else in their
+//    latest versions ("#VdxCol_AttachedVersion"). No file comes twice under one listed file.
+//    The stand-in keeps no configurations: their columns are empty.
 //  kind 2 IVdxBatchUpdate: SetFileValue collects (a null or empty configuration writes the file's
 //    own values, "@", and with flags 3 also those of every configuration the file's card knows);
 //    SetFolderValue collects a folder's value; Commit writes them into each file's latest version
@@ -55,6 +60,10 @@
 #include "vdx.h"
 
 namespace standin {
+
+// The listing's CreateList flags that the stand-in knows (the client's other bits are ignored).
+constexpr long kListDrawings = 4;
+constexpr long kListAsBuilt = 16;
 
 // How often a get tries a file again when the callback asks it to.
 constexpr int kGetRetries = 3;
@@ -159,11 +168,13 @@ class BatchListingObject : public CComObjectRootEx<CComMultiThreadModel>,
         long fileId = 0;
         long parentFileId = 0;
         long attachedVersion = 0;  // the listed version, or the version a reference refers to
+        bool drawing = false;      // a drawing of its parent
     };
 
   private:
     std::vector<long> listed_;
     std::vector<Column> columns_;
+    long flags_ = 0;
 };
 
 class BatchUpdateObject : public CComObjectRootEx<CComMultiThreadModel>,

@@ -196,6 +196,7 @@ STDMETHODIMP BatchListingObject::CreateList(BSTR columns, long flags, SAFEARRAY*
         }
     }
     columns_ = std::move(parsed);
+    flags_ = flags;
     *descriptions = array.Detach();
     return call.Return(S_OK);
 }
@@ -205,15 +206,34 @@ namespace {
 using Row = BatchListingObject::Row;
 using Column = BatchListingObject::Column;
 
-// The rows of the files that a version refers to, depth first; `seen` keeps a file from coming
-// twice under one listed file.
-void AddReferenceRows(const VaultModel& model, long parentId, long version, std::vector<long>* seen,
+bool IsDrawingName(const std::wstring& name) {
+    constexpr wchar_t kDrawingExtension[] = L".fhddrw";
+    const std::size_t length = std::size(kDrawingExtension) - 1;
+    return name.size() > length && lstrcmpiW(name.c_str() + name.size() - length, kDrawingExtension) == 0;
+}
+
+// The drawings of a file, after its row: the drawing files whose latest version refers to it.
+void AddDrawingRows(const VaultModel& model, long fileId, std::vector<long>* seen, std::vector<Row>* rows) {
+    for (long drawingId : model.ReferringFiles(fileId)) {
+        auto drawing = model.File(drawingId);
+        if (!drawing || !IsDrawingName(drawing->name)) continue;
+        if (std::find(seen->begin(), seen->end(), drawingId) != seen->end()) continue;
+        seen->push_back(drawingId);
+        rows->push_back({drawingId, fileId, drawing->version, true});
+    }
+}
+
+// The rows of the files that a version refers to, depth first, each with its drawings when the
+// flags ask for them; `seen` keeps a file from coming twice under one listed file.
+void AddReferenceRows(const VaultModel& model, long parentId, long version, long flags, std::vector<long>* seen,
                       std::vector<Row>* rows) {
     for (const VaultReference& reference : model.ReferencedVersions(parentId, version)) {
         if (std::find(seen->begin(), seen->end(), reference.fileId) != seen->end()) continue;
         seen->push_back(reference.fileId);
-        rows->push_back({reference.fileId, parentId, reference.version});
-        AddReferenceRows(model, reference.fileId, reference.version, seen, rows);
+        const long shown = flags & kListAsBuilt ? reference.version : model.LatestVersion(reference.fileId);
+        rows->push_back({reference.fileId, parentId, shown});
+        if (flags & kListDrawings) AddDrawingRows(model, reference.fileId, seen, rows);
+        AddReferenceRows(model, reference.fileId, shown, flags, seen, rows);
     }
 }
 
@@ -226,7 +246,7 @@ std::wstring ColumnText(const VaultFile& file, const Row& row, long type) {
         case 28:
             return std::to_wstring(row.parentFileId);
         case 30:
-            return L"0";
+            return row.drawing ? L"1" : L"0";
         case 10000:
             return std::to_wstring(row.attachedVersion);
         default:
@@ -257,6 +277,7 @@ HRESULT FillRow(const VaultModel& model, const Row& row, const std::vector<Colum
     record->localVersion = model.LocalVersion(file->id);
     record->version = file->version;
     record->parentFileId = row.parentFileId;
+    record->flags = row.drawing ? 1 : 0;
     HRESULT hr = CopyText(file->name, &record->name);
     if (SUCCEEDED(hr)) hr = CopyText(file->localPath, &record->path);
     if (SUCCEEDED(hr)) hr = CopyText(L"", &record->configuration);
@@ -279,7 +300,8 @@ STDMETHODIMP BatchListingObject::GetRows(SAFEARRAY** rows) {
         if (latest == 0) continue;  // removed from the vault since it was listed
         list.push_back({fileId, 0, latest});
         std::vector<long> seen{fileId};
-        AddReferenceRows(*model_, fileId, latest, &seen, &list);
+        if (flags_ & kListDrawings) AddDrawingRows(*model_, fileId, &seen, &list);
+        AddReferenceRows(*model_, fileId, latest, flags_, &seen, &list);
     }
     SafeArrayOwner array;
     HRESULT hr = CreateRecordVector(vdx::kRecordVdxListRow, static_cast<ULONG>(list.size()), &array);

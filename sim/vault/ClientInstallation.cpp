@@ -79,13 +79,20 @@ std::wstring WithBackslash(std::wstring folder) {
 
 SYSKIND ThisProcessSysKind() { return sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32; }
 
-constexpr wchar_t kStringComponentFile[] = L"VdxStrings.dll";
+// The client's in-process classes and the library in the install folder that serves each.
+struct ClientClass {
+    const CLSID* id;
+    const wchar_t* file;
+};
+const ClientClass kClientClasses[] = {
+    {&CLSID_VdxLocalizedStrings, L"VdxStrings.dll"},
+    {&CLSID_XRefTreeListCtrl, L"VdxControls.dll"},
+};
 
-// The string component's class key, in this process's own view: only a program of the
-// component's bitness can load it.
-std::wstring StringComponentClassKey() {
+// A class key, in this process's own view: only a program of the library's bitness can load it.
+std::wstring ClassKey(const CLSID& id) {
     wchar_t classId[40] = L"";
-    StringFromGUID2(CLSID_VdxLocalizedStrings, classId, 40);
+    StringFromGUID2(id, classId, 40);
     return std::wstring(L"Software\\Classes\\CLSID\\") + classId;
 }
 
@@ -115,7 +122,7 @@ HRESULT ClientInstallation::Install(const std::wstring& baseFolder, const std::w
     if (SUCCEEDED(hr)) hr = made->CopyClientFiles(options);
     if (SUCCEEDED(hr)) hr = made->WriteSettings();
     if (SUCCEEDED(hr)) hr = made->RegisterTypeLibrary(typeLibPath);
-    if (SUCCEEDED(hr)) hr = made->RegisterStringComponent();
+    if (SUCCEEDED(hr)) hr = made->RegisterClasses();
     if (FAILED(hr)) return hr;
     *installation = std::move(made);
     return S_OK;
@@ -196,13 +203,16 @@ HRESULT ClientInstallation::RegisterTypeLibrary(const std::wstring& typeLibPath)
     return hr;
 }
 
-HRESULT ClientInstallation::RegisterStringComponent() {
-    stringComponentRegistered_ = true;  // from here on Uninstall removes the class key
-    RegKey server;
-    LONG rc = CreateKey(HKEY_LOCAL_MACHINE, StringComponentClassKey() + L"\\InprocServer32", 0, &server);
-    if (rc == ERROR_SUCCESS) rc = SetString(server.get(), nullptr, folders_.install + kStringComponentFile);
-    if (rc == ERROR_SUCCESS) rc = SetString(server.get(), L"ThreadingModel", L"Both");
-    return HRESULT_FROM_WIN32(rc);
+HRESULT ClientInstallation::RegisterClasses() {
+    classesRegistered_ = true;  // from here on Uninstall removes the class keys
+    for (const ClientClass& clientClass : kClientClasses) {
+        RegKey server;
+        LONG rc = CreateKey(HKEY_LOCAL_MACHINE, ClassKey(*clientClass.id) + L"\\InprocServer32", 0, &server);
+        if (rc == ERROR_SUCCESS) rc = SetString(server.get(), nullptr, folders_.install + clientClass.file);
+        if (rc == ERROR_SUCCESS) rc = SetString(server.get(), L"ThreadingModel", L"Both");
+        if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(rc);
+    }
+    return S_OK;
 }
 
 HRESULT ClientInstallation::Uninstall() {
@@ -217,10 +227,12 @@ HRESULT ClientInstallation::Uninstall() {
                                ThisProcessSysKind()));
         typeLibRegistered_ = false;
     }
-    if (stringComponentRegistered_) {
-        LONG rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, StringComponentClassKey().c_str());
-        if (rc != ERROR_FILE_NOT_FOUND) note(HRESULT_FROM_WIN32(rc));
-        stringComponentRegistered_ = false;
+    if (classesRegistered_) {
+        for (const ClientClass& clientClass : kClientClasses) {
+            LONG rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, ClassKey(*clientClass.id).c_str());
+            if (rc != ERROR_FILE_NOT_FOUND) note(HRESULT_FROM_WIN32(rc));
+        }
+        classesRegistered_ = false;
     }
     for (REGSAM view : kMachineViews) note(HRESULT_FROM_WIN32(DeleteClientKey(HKEY_LOCAL_MACHINE, view)));
     note(HRESULT_FROM_WIN32(DeleteClientKey(HKEY_CURRENT_USER, 0)));

@@ -8,12 +8,13 @@
 // "0" = "GB" of the subkey Vaults\_-Global\Settings. It creates the client's per-user folder
 // <local application data>\FERNHOLD\FERNHOLD QDV and registers the type library. It copies the
 // maker's libraries this build made (Lexicore.dll, Alertine.dll, Iconvale.dll, Glimpane.dll) and
-// the client's string component VdxStrings.dll into the install folder and the English string
+// the client's string component VdxStrings.dll and its controls VdxControls.dll into the install folder and the English string
 // files (Omvar.GB.ini, Velmora.GB.ini, the client's own VdxInterface.GB.ini) into the
 // string-file folder, so that the add-ins load the real libraries; the optional change recorder
 // Tempotrace.dll only when the options ask for it (Knobs.h). It registers the string
-// component (class VdxLocalizedStrings, HKEY_LOCAL_MACHINE\Software\Classes in this process's
-// view), which reads the string files in the user's language. Uninstall, or the destructor,
+// component (class VdxLocalizedStrings), which reads the string files in the user's language,
+// and the file-reference tree-list control (class XRefTreeListCtrl), both in-process under
+// HKEY_LOCAL_MACHINE\Software\Classes in this process's view. Uninstall, or the destructor,
 // removes all of it again (folders only when Install made them and they are empty; a library
 // still loaded by the process cannot be deleted and stays until its folder goes).
 // Installation changes machine-wide state: tests that install run under the CTest lock
@@ -72,14 +73,14 @@ class ClientInstallation {
     HRESULT MakeFolders();
     HRESULT CopyClientFiles(const ClientOptions& options);
     HRESULT RegisterTypeLibrary(const std::wstring& typeLibPath);
-    HRESULT RegisterStringComponent();
+    HRESULT RegisterClasses();
 
     ClientFolders folders_;
     std::vector<std::wstring> createdUserFolders_;  // deepest last
     std::vector<std::wstring> copiedFiles_;
     bool typeLibRegistered_ = false;
     TLIBATTR typeLib_{};  // what RegisterTypeLib registered
-    bool stringComponentRegistered_ = false;
+    bool classesRegistered_ = false;
     bool installed_ = false;
 };
 

@@ -560,6 +560,20 @@ std::vector<VaultReference> VaultModel::ReferencedVersions(long fileId, long ver
     return found ? found->references : std::vector<VaultReference>();
 }
 
+std::vector<long> VaultModel::ReferringFiles(long fileId) const {
+    std::lock_guard lock(mutex_);
+    std::vector<long> referring;
+    for (const StoredFile& stored : files_) {
+        if (stored.removed || stored.versions.empty()) continue;
+        for (const VaultReference& reference : stored.versions.back().references) {
+            if (reference.fileId != fileId) continue;
+            referring.push_back(stored.file.id);
+            break;
+        }
+    }
+    return referring;
+}
+
 HRESULT VaultModel::AddReferences(long fileId, const std::vector<VaultReference>& references) {
     std::lock_guard lock(mutex_);
     StoredVersion* latest = FindVersion(fileId, 0);

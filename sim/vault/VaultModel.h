@@ -201,6 +201,8 @@ class VaultModel {
     void SetReferences(long fileId, long version, const std::vector<long>& referencedFileIds);
     std::vector<long> References(long fileId, long version = 0) const;
     std::vector<VaultReference> ReferencedVersions(long fileId, long version = 0) const;
+    // The files whose latest version refers to the file, by ascending id (removed files not).
+    std::vector<long> ReferringFiles(long fileId) const;
     // Adds references to the latest version (those it has already stay as they are); a
     // reference version of 0 or less refers to the referenced file's latest version.
     HRESULT AddReferences(long fileId, const std::vector<VaultReference>& references);

@@ -563,6 +563,58 @@ TEST_F(BatchUtilities, ListingGivesEachFileWithTheFilesItRefersTo) {
     }
 }
 
+// The print launch asks for drawings and for the references as built or in their latest versions.
+TEST_F(BatchUtilities, ListingAddsDrawingsAndChoosesTheReferencedOrLatestVersions) {
+    long frame = Model().AddFile(parts, L"Frame.asm", 1, "frame");
+    Model().SetReferences(frame, 0, {bracket});  // refers to version 2 of the bracket
+    Model().AddVersion(bracket, "bracket 3");
+    long drawing = Model().AddFile(parts, L"Bracket.FHDDRW", 1, "drawing");
+    Model().SetReferences(drawing, 0, {bracket});
+    long sketch = Model().AddFile(parts, L"Sketch.txt", 1, "sketch");  // refers, but is no drawing
+    Model().SetReferences(sketch, 0, {bracket});
+    struct Row {
+        long fileId;
+        long parentFileId;
+        long flags;
+        std::vector<std::wstring> values;  // flags column, attached version
+    };
+    struct Case {
+        long flags;
+        std::vector<Row> rows;
+    } cases[] = {
+        {30, {{frame, 0, 0, {L"0", L"1"}}, {bracket, frame, 0, {L"0", L"2"}}, {drawing, bracket, 1, {L"1", L"1"}}}},
+        {14, {{frame, 0, 0, {L"0", L"1"}}, {bracket, frame, 0, {L"0", L"3"}}, {drawing, bracket, 1, {L"1", L"1"}}}},
+        {0, {{frame, 0, 0, {L"0", L"1"}}, {bracket, frame, 0, {L"0", L"3"}}}},
+    };
+    for (const Case& c : cases) {
+        auto listing = Utility<IVdxBatchListing>(13);
+        ASSERT_EQ(S_OK, listing->AddFile(_variant_t(frame), 0.0, 0, nullptr, 0));
+        SafeArrayOwner columns;
+        ASSERT_EQ(S_OK, listing->CreateList(_bstr_t(L"\n#VdxCol_VdxListRetFileFlag\n#VdxCol_AttachedVersion"),
+                                            c.flags, columns.put(), 0));
+        SafeArrayOwner rows;
+        ASSERT_EQ(S_OK, listing->GetRows(rows.put()));
+        ULONG length = 0;
+        ASSERT_EQ(S_OK, RecordVectorLength(rows.get(), sizeof(VdxListRow), &length));
+        ASSERT_EQ(c.rows.size(), length) << "flags " << c.flags;
+        SafeArrayData data(rows.get());
+        for (ULONG i = 0; i < length; ++i) {
+            const VdxListRow& row = data.As<VdxListRow>()[i];
+            EXPECT_EQ(c.rows[i].fileId, row.fileId) << "flags " << c.flags << " row " << i;
+            EXPECT_EQ(c.rows[i].parentFileId, row.parentFileId) << "flags " << c.flags << " row " << i;
+            EXPECT_EQ(c.rows[i].flags, row.flags) << "flags " << c.flags << " row " << i;
+            std::vector<std::wstring> values;
+            for (LONG j = 0; j < 2; ++j) {
+                BSTR text = nullptr;
+                ASSERT_EQ(S_OK, SafeArrayGetElement(V_ARRAY(&row.values), &j, &text));
+                values.push_back(Text(text));
+                SysFreeString(text);
+            }
+            EXPECT_EQ(c.rows[i].values, values) << "flags " << c.flags << " row " << i;
+        }
+    }
+}
+
 TEST_F(BatchUtilities, CardUpdateWritesTheLatestVersionAndAnswersWhatItCouldNot) {
     long description = Model().AddVariable(L"Description");
     long weight = Model().AddVariable(L"Weight", 3);
