@@ -120,6 +120,9 @@
  * add-in as they are, and the add-in's calls on the task properties are logged and faulted as
  * "IVdxTaskProperties::..." (a faulted SetSetupPages registers no pages).
  *
+ * The file-reference tree-list control (controls/XRefTreeList.h) has no knobs and logs nothing:
+ * what it does is call its user's callbacks, which a test observes on the user's side.
+ *
  * The log is safe to use from several threads; the n-th call of a fault counts calls in the order
  * the log received them.
  *
