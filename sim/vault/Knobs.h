@@ -116,6 +116,9 @@
  * A faulted one of them changes nothing in the vault or on the disk.
  * The folder browser (FolderBrowser.h) logs its prompt; a faulted one shows no dialog:
  *     IVdxVault5::BrowseForFolder         prompt
+ * and so does the file browser (FileBrowser.h) its options and title; its path list logs as a
+ * string list of file id 0:
+ *     IVdxVault5::BrowseForFiles          options, title
  * The task setup dialog (TaskSetupDialog.h) has no knobs of its own: its hook calls reach the
  * add-in as they are, and the add-in's calls on the task properties are logged and faulted as
  * "IVdxTaskProperties::..." (a faulted SetSetupPages registers no pages).

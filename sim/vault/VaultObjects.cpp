@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "BatchObjects.h"
+#include "FileBrowser.h"
 #include "FileDetailObjects.h"
 #include "FolderBrowser.h"
 #include "MakeObject.h"
@@ -232,6 +233,20 @@ STDMETHODIMP VaultObject::BrowseForFolder(long owner, BSTR prompt, IVdxFolder** 
                           prompt ? std::wstring(prompt, SysStringLen(prompt)) : std::wstring(), &folderId);
     if (hr != S_OK) return call.Return(hr);
     return call.Return(CreateFolderObject(model_, log_, folderId, folder));
+}
+
+STDMETHODIMP VaultObject::BrowseForFiles(long owner, long options, BSTR filter, BSTR, BSTR, BSTR, BSTR title,
+                                         IVdxStringList** paths) {
+    LoggedCall call(*log_, L"IVdxVault5::BrowseForFiles", JoinArgs({ArgNumber(options), ArgText(title)}));
+    if (!paths) return call.Return(E_POINTER);
+    *paths = nullptr;
+    if (call.Faulted()) return call.Fault();
+    auto text = [](BSTR value) { return value ? std::wstring(value, SysStringLen(value)) : std::wstring(); };
+    std::vector<std::wstring> chosen;
+    HRESULT hr = BrowseVaultFiles(*model_, reinterpret_cast<HWND>(static_cast<LONG_PTR>(owner)), text(filter),
+                                  text(title), &chosen);
+    if (hr != S_OK) return call.Return(hr);
+    return call.Return(CreateStringListObject(log_, 0, std::move(chosen), paths));
 }
 
 // ---- variable manager

@@ -19,7 +19,9 @@
 // folders). Operations no add-in uses (IVdxFolder::AddFile, IVdxFile::Rename, Move and Delete,
 // GetLocalCopy) answer E_NOTIMPL. GetConfigurations answers "@" (the file's
 // own), the names seeded with VaultModel::SetConfigurations, then those its card values name.
-// BrowseForFolder shows the client's folder browser (FolderBrowser.h) and answers its folder.
+// BrowseForFolder shows the client's folder browser (FolderBrowser.h) and answers its folder;
+// BrowseForFiles its file browser (FileBrowser.h), answering the chosen paths as an IVdxStringList
+// (logged with file id 0).
 #pragma once
 #include <windows.h>
 
@@ -111,6 +113,8 @@ class VaultObject : public CComObjectRootEx<CComMultiThreadModel>,
     STDMETHODIMP GetErrorNameAndDescription(HRESULT code, BSTR* name, BSTR* description) override;
     STDMETHODIMP GetName(BSTR* name) override;
     STDMETHODIMP BrowseForFolder(long owner, BSTR prompt, IVdxFolder** folder) override;
+    STDMETHODIMP BrowseForFiles(long owner, long options, BSTR filter, BSTR folder, BSTR file, BSTR reserved,
+                                BSTR title, IVdxStringList** paths) override;
 
     STDMETHODIMP GetFirstVariablePosition(long* position) override;
     STDMETHODIMP GetNextVariable(long* position, IVdxVariable** variable) override;

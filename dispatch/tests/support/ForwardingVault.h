@@ -45,6 +45,10 @@ class ForwardingVault : public IVdxVault5 {
     STDMETHODIMP BrowseForFolder(long owner, BSTR prompt, IVdxFolder** folder) override {
         return inner_->BrowseForFolder(owner, prompt, folder);
     }
+    STDMETHODIMP BrowseForFiles(long owner, long options, BSTR filter, BSTR folder, BSTR file, BSTR reserved,
+                                BSTR title, IVdxStringList** paths) override {
+        return inner_->BrowseForFiles(owner, options, filter, folder, file, reserved, title, paths);
+    }
 
   protected:
     // Every interface but IUnknown and IVdxVault5: the inner vault's by default.

@@ -120,6 +120,10 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     // or the files page's result; `title` names the page that refused or failed.
     HRESULT SavePrintSetupPages(IVdxTaskProperties* properties, CString& title);
 
+    // Hook 44's conversion page (LaunchHooks.cpp): made in launch mode, loaded from the items, and
+    // offered in the record when it leaves the user a choice.
+    HRESULT OfferConversionPage(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd& cmd, SAFEARRAY** items);
+
     // The parts of OnTaskRun (TaskRun.cpp).
     using SourceFiles = std::vector<VdxManager::File*>;
     HRESULT RunTask(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cmd, SAFEARRAY** items,

@@ -148,6 +148,9 @@ class FakeVault : public CComObjectRootEx<CComSingleThreadModel>, public IVdxVau
     HRESULT STDMETHODCALLTYPE CreateUtility(long, IUnknown**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetName(BSTR*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE BrowseForFolder(long, BSTR, IVdxFolder**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BrowseForFiles(long, long, BSTR, BSTR, BSTR, BSTR, BSTR, IVdxStringList**) override {
+        return E_NOTIMPL;
+    }
 };
 
 // An object that refuses every interface but IUnknown with the answer it was given.
