@@ -44,6 +44,8 @@ class SetupPageTest : public testing::Test {
     IVdxTaskProperties* Task() const { return task_; }
     standin::TaskPropertiesState& TaskState() const { return *taskState_; }
     IVdxVault5* Vault() const { return vault_; }
+    // The client session behind the vault, for the client's own dialogs.
+    const standin::StandIn& Client() const { return *standIn_; }
     standin::VaultModel& Model() const { return standIn_->Model(); }
     standin::CallLog& Log() const { return standIn_->Log(); }
     // The client the vault and the task objects come from (for the client's own windows).
