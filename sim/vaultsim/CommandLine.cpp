@@ -32,7 +32,13 @@ const wchar_t kUsage[] =
     L"usage: vaultsim.exe --scenario <folder> [--dll <Velmora.dll>] [--cad <FERNCAD.EXE>] --details\n"
     L"  Runs the scenario's tasks as without --details, and after each task's report opens the client's\n"
     L"  details view of the task with the add-in's details page in a visible client window for a\n"
-    L"  person, printing what the page lists; the run goes on once the person closes it.\n";
+    L"  person, printing what the page lists; the run goes on once the person closes it.\n"
+    L"usage: vaultsim.exe --scenario <folder> [--dll <Velmora.dll>] --launch\n"
+    L"  Seeds the vault, registers and describes the task add-in, then launches the scenario's first\n"
+    L"  task as the client does in a visible client window, its dialogs (the file selection of a task\n"
+    L"  without [selection], the conversion settings offered at launch) for a person to use after the\n"
+    L"  steps of its [launch], and shows what the launch gave and the task values afterwards; the task\n"
+    L"  does not run.\n";
 
 namespace {
 
@@ -85,12 +91,12 @@ bool CheckScenarioRun(const Options& options, std::wstring* error) {
         *error = L"give either --progid or --clsid";
         return false;
     }
-    if (options.administrate && options.setup) {
-        *error = L"give either --administrate or --setup";
+    if (options.administrate + options.setup + options.launch > 1) {
+        *error = L"give one of --administrate, --setup and --launch";
         return false;
     }
-    if (options.details && (options.administrate || options.setup)) {
-        *error = L"--details goes with neither --administrate nor --setup";
+    if (options.details && (options.administrate || options.setup || options.launch)) {
+        *error = L"--details goes with none of --administrate, --setup and --launch";
         return false;
     }
     return true;
@@ -105,8 +111,9 @@ bool CheckHookRun(const Options& options, std::wstring* error) {
         *error = L"--cad goes with --scenario";
         return false;
     }
-    if (options.administrate || options.setup || options.details) {
+    if (options.administrate || options.setup || options.launch || options.details) {
         *error = options.setup     ? L"--setup goes with --scenario"
+                 : options.launch  ? L"--launch goes with --scenario"
                  : options.details ? L"--details goes with --scenario"
                                    : L"--administrate goes with --scenario";
         return false;
@@ -124,9 +131,11 @@ bool ParseCommandLine(int argc, wchar_t** argv, Options* options, std::wstring* 
     *options = Options{};
     for (int i = 1; i < argc; ++i) {
         std::wstring name = argv[i];
-        if (name == L"--administrate" || name == L"--setup" || name == L"--details") {
-            (name == L"--setup" ? options->setup : name == L"--details" ? options->details : options->administrate) =
-                true;
+        if (name == L"--administrate" || name == L"--setup" || name == L"--launch" || name == L"--details") {
+            (name == L"--setup"    ? options->setup
+             : name == L"--launch" ? options->launch
+             : name == L"--details" ? options->details
+                                    : options->administrate) = true;
             continue;
         }
         if (!IsOption(name)) {

@@ -1,7 +1,7 @@
 // vaultsim's command line, in one of two forms:
 //     vaultsim.exe --dll <path> (--progid <ProgID> | --clsid <{class id}>) [--text <text>] [--hook <n>]...
 //     vaultsim.exe --scenario <folder> [--dll <path>] [--cad <FERNCAD.EXE>] [--progid <ProgID> | --clsid
-//     <{id}>] [--administrate | --setup | --details]
+//     <{id}>] [--administrate | --setup | --launch | --details]
 // --hook may be given several times; the hooks are called in that order. --text is the command
 // record's text of every hook call (the caption of the pressed button for hooks 41 and 45).
 // A scenario run takes the task add-in (ProgID Velmora.Velmora) and the CAD application
@@ -10,7 +10,8 @@
 // application. --administrate, for a dispatch scenario only, opens the add-in's administration for
 // a person instead of making the events happen. --setup, for a task scenario, opens the client's
 // task setup dialog with the task add-in's pages on the first task for a person instead of
-// running the tasks, starting them where the steps of a [setup] without ok or cancel end.
+// running the tasks, starting them where the steps of a [setup] without ok or cancel end; --launch
+// likewise launches the first task for a person, after the steps of its [launch], and runs nothing.
 // --details, for a task scenario, runs the tasks and after each task's report opens the client's
 // details view of it for a person (DetailsRun.h).
 #pragma once
@@ -34,6 +35,7 @@ struct Options {
     bool administrate = false;
     bool setup = false;
     bool details = false;
+    bool launch = false;
 };
 
 // Fills options, or answers false with what is wrong in *error.

@@ -187,7 +187,7 @@ class Parser {
     const std::wstring& Error() const { return error_; }
 
   private:
-    enum class Section { None, Variables, Folders, File, Task, Selection, Status, Setup, Administrate, Dispatch };
+    enum class Section { None, Variables, Folders, File, Task, Selection, Status, Setup, Launch, Administrate, Dispatch };
 
     bool Fail(int line, const std::wstring& text) {
         error_ = std::wstring(kIniName) + L" line " + std::to_wstring(line) + L": " + text;
@@ -209,11 +209,13 @@ class Parser {
     bool SelectionKey(const std::wstring& key, const std::wstring& value);
     bool StatusKey(const std::wstring& key, const std::wstring& value);
     bool SetupKey(const std::wstring& key, const std::wstring& value, bool hasValue);
+    bool LaunchKey(const std::wstring& key, const std::wstring& value, bool hasValue);
     bool AdministrateKey(const std::wstring& key, const std::wstring& value, bool hasValue);
     // A step on a control: "<kind> <id>" and its value; `kinds` says which kinds the section knows.
     bool ControlStep(const std::wstring& key, const std::wstring& value, bool hasValue,
                      const std::vector<std::pair<const wchar_t*, ScenarioSetupStep::Kind>>& kinds,
                      const std::wstring& refusal, ScenarioSetupStep* step);
+    bool CheckLaunches();
     bool VersionFact(const std::wstring& word, const std::wstring& rest, const std::wstring& value);
     bool VaultPath(const std::wstring& text, std::wstring* path);
 
@@ -245,6 +247,13 @@ class Parser {
     std::vector<PendingVersionFact> versionFacts_;
     std::map<std::size_t, std::wstring> cardMappings_;  // by task
     std::map<std::size_t, int> setupLines_;             // by task: the line of its [setup]
+    std::map<std::size_t, int> launchLines_;            // ... and of its [launch]
+    struct PendingLaunchPath {
+        bool folder;
+        std::wstring path;
+        int line;
+    };
+    std::vector<PendingLaunchPath> launchPaths_;  // checked once every file and folder is known
 };
 
 bool Parser::Line(int number, const std::wstring& raw) {
@@ -277,6 +286,8 @@ bool Parser::Line(int number, const std::wstring& raw) {
             return StatusKey(key, value);
         case Section::Setup:
             return SetupKey(key, value, hasValue);
+        case Section::Launch:
+            return LaunchKey(key, value, hasValue);
         case Section::Administrate:
             return AdministrateKey(key, value, hasValue);
         case Section::Dispatch: {
@@ -303,6 +314,7 @@ bool Parser::StartSection(const std::wstring& name) {
     const std::pair<const wchar_t*, Section> sections[] = {
         {L"variables", Section::Variables}, {L"folders", Section::Folders}, {L"task", Section::Task},
         {L"selection", Section::Selection}, {L"status", Section::Status},   {L"setup", Section::Setup},
+        {L"launch", Section::Launch},
         {L"administrate", Section::Administrate},
     };
     for (const auto& [sectionName, section] : sections) {
@@ -314,6 +326,12 @@ bool Parser::StartSection(const std::wstring& name) {
                 if (!setupLines_.emplace(scenario_.tasks.size() - 1, line_).second)
                     return Fail(line_, L"the task has a [setup] already");
                 scenario_.tasks.back().setupLine = line_;
+            }
+            if (section == Section::Launch) {
+                CurrentTask();
+                if (!launchLines_.emplace(scenario_.tasks.size() - 1, line_).second)
+                    return Fail(line_, L"the task has a [launch] already");
+                scenario_.tasks.back().launchLine = line_;
             }
             if (section == Section::Administrate) {
                 if (scenario_.administrateLine != 0) return Fail(line_, L"the scenario has an [administrate] already");
@@ -558,6 +576,57 @@ bool Parser::ControlStep(const std::wstring& key, const std::wstring& value, boo
     return true;
 }
 
+bool Parser::LaunchKey(const std::wstring& key, const std::wstring& value, bool hasValue) {
+    using Kind = ScenarioSetupStep::Kind;
+    ScenarioSetupStep step;
+    step.line = hasValue ? key + L" = " + value : key;
+    step.lineNumber = line_;
+    if (SameText(key, L"ok") || SameText(key, L"cancel")) {
+        if (hasValue) return Fail(line_, key + L" takes no value");
+        step.kind = SameText(key, L"ok") ? Kind::Ok : Kind::Cancel;
+    } else if (SameText(key, L"add folder") || SameText(key, L"add files")) {
+        const bool folder = SameText(key, L"add folder");
+        step.kind = folder ? Kind::AddFolder : Kind::AddFiles;
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            std::size_t end = value.find(L',', start);
+            if (end == std::wstring::npos) end = value.size();
+            std::wstring path;
+            if (!VaultPath(Trim(value.substr(start, end - start)), &path)) return false;
+            step.paths.push_back(path);
+            launchPaths_.push_back({folder, path, line_});
+            start = end + 1;
+        }
+        if (folder && step.paths.size() != 1) return Fail(line_, L"add folder takes one folder");
+    } else if (!ControlStep(key, value, hasValue,
+                            {{L"type", Kind::Type},
+                             {L"pick", Kind::Pick},
+                             {L"tick", Kind::Tick},
+                             {L"untick", Kind::Untick},
+                             {L"click", Kind::Click}},
+                            L"a launch step is add folder, add files, type, pick, tick, untick, click, ok or cancel, "
+                            L"not \"" + key + L"\"",
+                            &step)) {
+        return false;
+    }
+    CurrentTask().launch.push_back(step);
+    return true;
+}
+
+bool Parser::CheckLaunches() {
+    for (const auto& [task, line] : launchLines_)
+        if (!scenario_.events.empty()) return Fail(line, L"[launch] belongs to a task; this scenario runs [events]");
+    for (const PendingLaunchPath& added : launchPaths_) {
+        bool known = !added.folder && FileAt(added.path);
+        for (const std::wstring& folder : scenario_.folders)
+            if (added.folder && SameText(folder, added.path)) known = true;
+        if (!known)
+            return Fail(added.line, std::wstring(added.folder ? L"folder " : L"file ") + added.path +
+                                        L" is not in the vault");
+    }
+    return true;
+}
+
 bool Parser::VaultPath(const std::wstring& text, std::wstring* path) {
     *path = NormalVaultPath(text);
     if (path->empty()) return Fail(line_, L"not a vault path below the root: \"" + text + L"\"");
@@ -569,7 +638,7 @@ bool Parser::Finish() {
     for (const auto& [task, mapping] : cardMappings_)
         scenario_.tasks[task].values.push_back({L"FileCardData", _variant_t(mapping.c_str())});
     return ReadContents() && CollectFolders() && ConvertCards() && CheckReferences() && CheckVersionFacts() &&
-           CheckSelection() && CheckSetups() && FinishDispatch();
+           CheckSelection() && CheckSetups() && CheckLaunches() && FinishDispatch();
 }
 
 // Whether the steps close the dialog is the run's to check: a person's setup may leave it open.
@@ -734,6 +803,13 @@ bool CheckSetupsForRun(const Scenario& scenario, std::wstring* error) {
         *error = std::wstring(kIniName) + L" line " + std::to_wstring(task.setupLine) +
                  L": [setup] ends with ok or cancel in a run (steps that leave the dialog open are for "
                  L"--setup)";
+        return false;
+    }
+    for (const ScenarioTask& task : scenario.tasks) {
+        if (task.launchLine == 0 || ClosesTheDialog(task.launch)) continue;
+        *error = std::wstring(kIniName) + L" line " + std::to_wstring(task.launchLine) +
+                 L": [launch] ends with ok or cancel in a run (steps that leave a dialog open are for "
+                 L"--launch)";
         return false;
     }
     return true;

@@ -73,8 +73,32 @@
  *                                          A run refuses such a [setup]; --setup ignores one that
  *                                          ends with ok or cancel.
  *
- * [selection], [status] and [setup] belong to the [task] above them; those above the first [task]
- * belong to the first task. A scenario without a [task] section has one task with the stand-in's
+ *     [launch]                             the dialogs of the task's launch, answered one after
+ *                                          the other as they come, each by its steps up to its
+ *                                          ok or cancel: the file selection dialog of a task
+ *                                          without [selection], the add-in's launch dialogs and
+ *                                          the client's launch dialog with the page the add-in
+ *                                          offers (its conversion settings):
+ *     add folder = Parts                   the selection dialog's Add Folder, that folder chosen
+ *                                          in the folder browser (its files and sub-folders'
+ *                                          files become the task's)
+ *     add files = Parts\A.fhdprt, B.dxf    its Add Files, those files chosen in the file browser
+ *                                          (under the file type "All files")
+ *     type 402 = 10                        type, pick, tick, untick and click as in [setup], on
+ *     tick 301                             the dialog or page being answered (a reference ticked,
+ *                                          a margin changed)
+ *     ok                                   its OK (or cancel: its Cancel); the next steps answer
+ *                                          the next dialog. A run presses OK on a dialog that no
+ *                                          steps are left for, Cancel on one whose steps cannot
+ *                                          be done or that stays open after its OK, and ends when
+ *                                          the launch is cancelled; a message box
+ *                                          a step opens gets its default button. Steps without
+ *                                          ok or cancel at the end are for a person (vaultsim
+ *                                          --launch, on the first task), who gets the dialog
+ *                                          there and every dialog after it.
+ *
+ * [selection], [status], [setup] and [launch] belong to the [task] above them; those above the
+ * first [task] belong to the first task. A scenario without a [task] section has one task with the stand-in's
  * defaults.
  *
  * A scenario with [events] is one of the dispatch add-in instead: no task runs, and the events
@@ -220,11 +244,12 @@ enum StatusRequest : long {
     kStatusResumeRequested = 11,
 };
 
-// One step of a task's [setup], or of the administration's [administrate].
+// One step of a task's [setup] or [launch], or of the administration's [administrate].
 struct ScenarioSetupStep {
-    enum class Kind { Page, Type, Pick, Tick, Untick, Click, Ok, Cancel, Row } kind = Kind::Page;
+    enum class Kind { Page, Type, Pick, Tick, Untick, Click, Ok, Cancel, Row, AddFolder, AddFiles } kind = Kind::Page;
     int control = 0;    // type, pick, tick, untick, click and row: the control's id on the page shown
     std::wstring text;  // page: its title; type: the text; pick: the item; row: its first column
+    std::vector<std::wstring> paths;  // add folder: the folder; add files: the files (vault paths)
     std::wstring line;  // as written
     int lineNumber = 0;
 };
@@ -236,6 +261,8 @@ struct ScenarioTask {
     std::map<long, long> statusAnswers;  // status read number (from 1) -> status it finds
     std::vector<ScenarioSetupStep> setup;  // empty: no setup before the run; a run's ends with ok or cancel
     int setupLine = 0;                     // the line of its [setup]; 0 when it has none
+    std::vector<ScenarioSetupStep> launch;  // the answers to the dialogs of its launch, in order
+    int launchLine = 0;                      // the line of its [launch]; 0 when it has none
 };
 
 struct ScenarioUser {
@@ -345,7 +372,7 @@ bool LoadScenario(const std::wstring& folder, Scenario* scenario, std::wstring* 
 bool ClosesTheDialog(const std::vector<ScenarioSetupStep>& steps);
 
 // For a run of the tasks: false with *error ("scenario.ini line 30: ...") when a task's [setup]
-// does not close the dialog.
+// does not close the dialog, or its [launch] the last dialog its steps answer.
 bool CheckSetupsForRun(const Scenario& scenario, std::wstring* error);
 
 // The form in which a scenario stores a vault path: '/' turned into '\', parts checked. Empty

@@ -6,6 +6,7 @@
 #include "AddIn.h"
 #include "ClientWindow.h"
 #include "DetailsRun.h"
+#include "LaunchRun.h"
 #include "Output.h"
 #include "RunReport.h"
 #include "ScenarioVault.h"
@@ -19,7 +20,6 @@ namespace vaultsim {
 namespace {
 
 constexpr long kHookTaskRun = 43;
-constexpr long kHookTaskLaunch = 44;
 
 // The CAD application stand-in, registered as an installed application for the run.
 class CadRegistration {
@@ -102,18 +102,13 @@ int CreateTaskAddIn(const Options& options, const std::wstring& dll, Client& cli
     return result;
 }
 
-int Launch(IVdxAddIn5* addIn, HookCall call, standin::SafeArrayOwner& items) {
-    call.hook = kHookTaskLaunch;
-    HookOutcome launch = CallHook(addIn, call, items);
-    if (launch.result == E_NOTIMPL) {
-        Say(L"launch hook not available in this build\n");
-        return kSucceeded;
-    }
-    if (FAILED(launch.result))
-        return Fail(kHookFailed, L"hook %ld failed: %ls", kHookTaskLaunch, launch.failure.c_str());
-    PrintHookOutcome(kHookTaskLaunch, launch);
-    if (launch.cancel == -1)
-        return Fail(kLaunchCancelled, L"the launch was cancelled, so the task does not run");
+// The launch through the client's launch sequence (LaunchRun.h); a cancelled one runs nothing.
+int Launch(const ScenarioTask& task, const Client& client, IVdxAddIn5* addIn, const ClientWindow& window,
+           TaskRun& run) {
+    bool queued = false;
+    const int result = LaunchTask(task, client, addIn, window.Handle(), true, run.state, run.items, PrintNow, &queued);
+    if (result != kSucceeded) return result;
+    if (!queued) return Fail(kLaunchCancelled, L"the launch was cancelled, so the task does not run");
     return kSucceeded;
 }
 
@@ -146,7 +141,7 @@ int RunOneTask(const Options& options, const Scenario& scenario, std::size_t ind
     }
     const VaultSnapshot before = TakeSnapshot(client.standIn.Model());
     const HookCall call{0, client.vault, run.task, std::nullopt, window.RecordValue()};
-    result = Launch(addIn, call, run.items);
+    result = Launch(scenario.tasks[index], client, addIn, window, run);
     if (result == kSucceeded) result = RunTask(addIn, call, run.items);
     if (result == kSucceeded) PrintReport(client.standIn.Model(), before, scenario, *run.state, PrintNow);
     if (result == kSucceeded && options.details)
@@ -197,6 +192,36 @@ int RunSetupForPerson(const Options& options, const Scenario& scenario, const st
     bool ok = false;
     return SetUpTask(task, client, addIn, window.Handle(), false,
                      std::make_shared<standin::TaskPropertiesState>(), PrintNow, &ok);
+}
+
+}  // namespace vaultsim
+
+namespace vaultsim {
+
+int RunLaunchForPerson(const Options& options, const Scenario& scenario, const std::wstring& dll,
+                       const std::wstring& vaultRoot) {
+    Client client(vaultRoot);
+    int result = Prepare(scenario, client);
+    if (result != kSucceeded) return result;
+    ClientWindow window;
+    if (!window.Handle())
+        return Fail(kSetupFailed, L"cannot create the client's window: %ls",
+                    HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
+    window.Show();
+    ComPtr<IVdxAddIn5> addIn;
+    result = CreateTaskAddIn(options, dll, client, &addIn);
+    if (result != kSucceeded) return result;
+    TaskRun run;
+    result = PrepareTask(scenario.tasks.front(), client, &run);
+    if (result != kSucceeded) return result;
+    Say(L"Launch of task 1: %ls\n", run.state->Name().c_str());
+    bool queued = false;
+    result = LaunchTask(scenario.tasks.front(), client, addIn, window.Handle(), false, run.state, run.items, PrintNow,
+                        &queued);
+    if (result != kSucceeded) return result;
+    Say(L"Stored task values:\n");
+    PrintTaskValues(run.state->Values(), PrintNow);
+    return kSucceeded;
 }
 
 }  // namespace vaultsim

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "DialogSteps.h"
 #include "Output.h"
 #include "PromptAnswers.h"
 #include "ScenarioText.h"
@@ -20,73 +21,6 @@ namespace vaultsim {
 namespace {
 
 using StepKind = ScenarioSetupStep::Kind;
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = L"";
-    GetClassNameW(window, name, static_cast<int>(std::size(name)));
-    return name;
-}
-
-bool IsClass(HWND window, const wchar_t* name) { return SameText(ClassOf(window), name); }
-
-bool IsRichEdit(HWND window) { return _wcsnicmp(ClassOf(window).c_str(), L"RichEdit", 8) == 0; }
-
-// Shown as a person sees it: the control and every window up to the page have the visible style.
-bool ShownOnPage(HWND control, HWND page) {
-    for (HWND window = control; window && window != page; window = GetParent(window))
-        if (!(GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE)) return false;
-    return true;
-}
-
-struct ControlSearch {
-    int id;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectControl(HWND window, LPARAM search) {
-    auto* s = reinterpret_cast<ControlSearch*>(search);
-    if (GetDlgCtrlID(window) == s->id) s->found.push_back(window);
-    return TRUE;
-}
-
-// The control of that id on the page or on a page within it (the sub-pages of a tab); the shown one
-// when there are several.
-HWND FindControl(HWND page, int id, bool* hidden) {
-    ControlSearch search{id, {}};
-    EnumChildWindows(page, CollectControl, reinterpret_cast<LPARAM>(&search));
-    *hidden = !search.found.empty();
-    for (HWND control : search.found)
-        if (ShownOnPage(control, page)) {
-            *hidden = false;
-            return control;
-        }
-    return nullptr;
-}
-
-std::wstring ComboItem(HWND combo, int index, bool extended) {
-    wchar_t text[1024] = L"";
-    if (extended) {
-        COMBOBOXEXITEMW item{};
-        item.mask = CBEIF_TEXT;
-        item.iItem = index;
-        item.pszText = text;
-        item.cchTextMax = static_cast<int>(std::size(text));
-        SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        return item.pszText ? item.pszText : L"";
-    }
-    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length < 0) return {};
-    std::wstring whole(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(whole.data()));
-    whole.resize(wcslen(whole.c_str()));
-    return whole;
-}
-
-bool IsCheckBox(HWND button) {
-    const LONG_PTR type = GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK;
-    return IsClass(button, L"Button") &&
-           (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE);
-}
 
 // The steps of a [setup], run from the dialog's own message loop once it shows.
 class SetupSteps {
@@ -109,10 +43,6 @@ class SetupSteps {
     // Empty when done, else why not.
     std::wstring Do(const ScenarioSetupStep& step, HWND window);
     std::wstring ShowPage(const std::wstring& title, HWND window);
-    std::wstring Type(HWND control, const std::wstring& text);
-    std::wstring Pick(HWND control, const std::wstring& item);
-    std::wstring Tick(HWND control, bool checked);
-    std::wstring Control(const ScenarioSetupStep& step, HWND* control);
     void Seen(const SeenPrompt& prompt);
 
     standin::TaskSetupDialog& dialog_;
@@ -160,23 +90,9 @@ std::wstring SetupSteps::Do(const ScenarioSetupStep& step, HWND window) {
         SendMessageW(GetDlgItem(window, step.kind == StepKind::Ok ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
         return {};
     }
-    HWND control = nullptr;
-    std::wstring problem = Control(step, &control);
-    if (!problem.empty()) return problem;
-    switch (step.kind) {
-        case StepKind::Type:
-            return Type(control, step.text);
-        case StepKind::Pick:
-            return Pick(control, step.text);
-        case StepKind::Tick:
-        case StepKind::Untick:
-            return Tick(control, step.kind == StepKind::Tick);
-        default:
-            if (!IsClass(control, L"Button"))
-                return L"control " + std::to_wstring(step.control) + L" is no button";
-            mfctest::Click(GetParent(control), GetDlgCtrlID(control));
-            return {};
-    }
+    const std::wstring page = dialog_.ShownPage();
+    if (page.empty()) return L"no page is shown";
+    return DoControlStep(step, dialog_.PageWindow(page), L"page \"" + page + L"\"");
 }
 
 // A click on the title in the list: the exact title, as the add-in registered it.
@@ -190,53 +106,6 @@ std::wstring SetupSteps::ShowPage(const std::wstring& title, HWND window) {
     std::wstring titles;
     for (const standin::SetupPage& page : pages) titles += (titles.empty() ? L"" : L", ") + page.title;
     return L"no page \"" + title + L"\" (the pages: " + (titles.empty() ? L"none" : titles) + L")";
-}
-
-std::wstring SetupSteps::Control(const ScenarioSetupStep& step, HWND* control) {
-    const std::wstring page = dialog_.ShownPage();
-    if (page.empty()) return L"no page is shown";
-    bool hidden = false;
-    *control = FindControl(dialog_.PageWindow(page), step.control, &hidden);
-    const std::wstring name = L"control " + std::to_wstring(step.control);
-    if (!*control) return name + (hidden ? L" is hidden" : L" is not") + L" on page \"" + page + L"\"";
-    if (!IsWindowEnabled(*control)) return name + L" is disabled on page \"" + page + L"\"";
-    return {};
-}
-
-std::wstring SetupSteps::Type(HWND control, const std::wstring& text) {
-    const bool combo = IsClass(control, L"ComboBox");
-    if (!combo && !IsClass(control, L"Edit") && !IsRichEdit(control))
-        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" takes no typing (" +
-               ClassOf(control) + L")";
-    if (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY && !combo)
-        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is read-only";
-    mfctest::SetText(GetParent(control), GetDlgCtrlID(control), text);
-    return {};
-}
-
-std::wstring SetupSteps::Pick(HWND control, const std::wstring& item) {
-    const bool extended = IsClass(control, WC_COMBOBOXEXW);
-    if (!extended && !IsClass(control, L"ComboBox"))
-        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is no combo box";
-    const int count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
-    std::wstring items;
-    for (int index = 0; index < count; ++index) {
-        const std::wstring text = ComboItem(control, index, extended);
-        if (text == item) {
-            mfctest::SelectCombo(GetParent(control), GetDlgCtrlID(control), index);
-            return {};
-        }
-        items += (items.empty() ? L"" : L", ") + text;
-    }
-    return L"combo box " + std::to_wstring(GetDlgCtrlID(control)) + L" has no item \"" + item +
-           L"\" (it has: " + (items.empty() ? L"none" : items) + L")";
-}
-
-std::wstring SetupSteps::Tick(HWND control, bool checked) {
-    if (!IsCheckBox(control))
-        return L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" is no check box";
-    mfctest::SetCheck(GetParent(control), GetDlgCtrlID(control), checked);
-    return {};
 }
 
 std::wstring Joined(const std::vector<standin::SetupPage>& pages) {

@@ -135,20 +135,21 @@ int Run(const Options& commandLine) {
         !scenario.events.empty() || (commandLine.administrate && !scenario.actions.empty());
     if (commandLine.administrate && !dispatch)
         return Fail(kBadArguments, L"--administrate needs a scenario with [events] or [action] sections");
-    if (commandLine.setup && dispatch)
-        return Fail(kBadArguments, L"--setup needs a scenario of tasks, not one with [events]");
+    if ((commandLine.setup || commandLine.launch) && dispatch)
+        return Fail(kBadArguments, commandLine.setup ? L"--setup needs a scenario of tasks, not one with [events]"
+                                                     : L"--launch needs a scenario of tasks, not one with [events]");
     if (commandLine.details && dispatch)
         return Fail(kBadArguments, L"--details needs a scenario of tasks, not one with [events]");
     const Options options = WithScenarioClass(commandLine, dispatch);
     const bool taskScenario = !options.scenario.empty() && !dispatch;
-    if (taskScenario && !options.setup && !CheckSetupsForRun(scenario, &problem))
+    if (taskScenario && !options.setup && !options.launch && !CheckSetupsForRun(scenario, &problem))
         return Fail(kScenarioInvalid, L"scenario %ls: %ls", options.scenario.c_str(), problem.c_str());
     std::wstring dll, cad;
     int result = FindDll(options, dispatch, &dll);
     if (result != kSucceeded) return result;
     if (taskScenario && !FillScriptResources(dll, &scenario, &problem))
         return Fail(kScriptResourceMissing, L"scenario %ls: %ls", options.scenario.c_str(), problem.c_str());
-    if (taskScenario && !options.setup) result = FindCad(options, &cad);
+    if (taskScenario && !options.setup && !options.launch) result = FindCad(options, &cad);
     if (result != kSucceeded) return result;
 
     ComApartment apartment;
@@ -168,6 +169,7 @@ int Run(const Options& commandLine) {
     if (options.scenario.empty()) return RunHooks(options, dll, vaultRoot);
     if (options.administrate) return RunAdministration(options, scenario, dll, vaultRoot);
     if (options.setup) return RunSetupForPerson(options, scenario, dll, vaultRoot);
+    if (options.launch) return RunLaunchForPerson(options, scenario, dll, vaultRoot);
     if (dispatch) return RunEvents(options, scenario, dll, vaultRoot);
     return RunScenario(options, scenario, dll, cad, vaultRoot);
 }

@@ -303,4 +303,59 @@ TEST_F(SampleScenario, PrintsAsThePrintSetupPagesAskedFor) {
         << run.Text();
 }
 
+// A launch without a selection answered by the scenario's [launch]: the add-in's file selection
+// dialog takes the folder its steps add, the conversion settings page it offers in the client's
+// launch dialog takes the format they pick, and the run converts the folder's files to it; a
+// Cancel in the selection dialog cancels the launch, and nothing runs.
+TEST_F(SampleScenario, ALaunchAnsweredByTheScenarioChoosesTheFilesAndTheFormat) {
+    standin::TempFolder copy;
+    const std::filesystem::path folder = std::filesystem::path(copy.path()) / L"launch";
+    std::filesystem::create_directories(folder / L"files");
+    for (const wchar_t* name : {L"Bracket.fhdprt", L"Plate.fhdprt"})
+        std::filesystem::copy_file(std::filesystem::path(BesideThisProgram(L"sample-conversion")) / L"files" / name,
+                                   folder / L"files" / name);
+    const std::string task =
+        "[file Parts\\Bracket.fhdprt]\n[file Parts\\Plate.fhdprt]\n[folders]\nConverted\n"
+        "[task]\nname = Convert the parts\ntype = conversion\nscript resource = 209\ninteger __fh_version = 0\n"
+        "integer FileFormat = 0\ninteger SourceRefs = 2\ntext OutputPath = <VaultPath>\\Converted\\<Filename>\n"
+        "yes/no PromptOutput = no\ninteger OutputConfs = 2\ninteger FileConfs = 4\ninteger OutputSheets = 2\n"
+        "integer FileSheets = 4\n[launch]\n";
+    struct Case {
+        const char* what;
+        std::string steps;
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {"chosen", "add folder = Parts\nok\npick 211 = STEP (*.step)\nok\n", 0},
+        {"cancelled", "add folder = Parts\ncancel\n", 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(folder / L"scenario.ini", std::ios::binary) << task << c.steps;
+        Outcome run = RunScenario(folder.wstring());
+        ASSERT_EQ(c.exitCode, run.exitCode) << run.Text();
+        EXPECT_TRUE(run.Has("Launch: dialog \"Select Files and Folders for Convert the parts\"")) << run.Text();
+        EXPECT_TRUE(run.HasStartingWith("Launch line 19: add folder = Parts")) << run.Text();
+        if (c.exitCode != 0) {
+            const bool cancelled = std::any_of(run.lines.begin(), run.lines.end(), [](const std::string& line) {
+                return line.rfind("Launch: hook 44 0x00000000 (", 0) == 0 && line.find(", cancel -1") != std::string::npos;
+            });
+            EXPECT_TRUE(cancelled) << run.Text();
+            EXPECT_TRUE(run.Has("Launch: cancelled, no task is queued")) << run.Text();
+            EXPECT_FALSE(run.HasStartingWith("Task status: ")) << run.Text();
+            continue;
+        }
+        EXPECT_TRUE(HasLine(run, "Launch: hook 44 0x00000000 (", "cancel 0, page \"Conversion Settings\""))
+            << run.Text();
+        EXPECT_TRUE(run.Has("Launch line 21: pick 211 = STEP (*.step)")) << run.Text();
+        EXPECT_TRUE(HasLine(run, "Launch: OK: hook 45 0x00000000 (", "cancel 0 -> closed")) << run.Text();
+        EXPECT_TRUE(run.Has("Launch: the task is queued with 1 item:")) << run.Text();
+        EXPECT_TRUE(HasLine(run, "  folder ", "\\Vault\\Parts")) << run.Text();
+        // Each configuration of the bracket and the plate, in the picked format.
+        EXPECT_TRUE(run.Has("Outputs in the vault: 3")) << run.Text();
+        EXPECT_TRUE(HasLine(run, "  Converted\\Plate.step: version 1, checked in", "")) << run.Text();
+        EXPECT_TRUE(run.Has("      format: STEP")) << run.Text();
+    }
+}
+
 }  // namespace
