@@ -175,6 +175,64 @@ TEST(SetupSection, ARunTakesOnlyStepsThatCloseTheDialog) {
     }
 }
 
+// A [launch]: the steps of each dialog up to its ok or cancel, the vault paths they add checked
+// against the scenario's vault.
+bool LoadLaunchIni(const std::string& launch, Scenario* scenario, std::wstring* error) {
+    standin::TempFolder folder;
+    std::filesystem::create_directories(std::filesystem::path(folder.path()) / L"files");
+    std::ofstream(std::filesystem::path(folder.path()) / L"files" / L"A.fhdprt", std::ios::binary) << "part";
+    std::ofstream(std::filesystem::path(folder.path() + L"\\scenario.ini"), std::ios::binary)
+        << "[folders]\nParts\n[file Parts\\A.fhdprt]\n[file B.fhdprt]\nfrom = A.fhdprt\n[task]\n" << launch;
+    return LoadScenario(folder.path(), scenario, error);
+}
+
+TEST(LaunchSection, ReadsTheStepsOfEachDialogAndNamesTheFaultOfABadOne) {
+    Scenario scenario;
+    std::wstring error;
+    ASSERT_TRUE(LoadLaunchIni("[launch]\nadd folder = Parts\nadd files = parts/a.fhdprt, B.fhdprt\nok\n"
+                              "pick 211 = STEP (*.step)\ntick 301\nok\n",
+                              &scenario, &error))
+        << Narrow(error);
+    const std::vector<ScenarioSetupStep>& steps = scenario.tasks.at(0).launch;
+    ASSERT_EQ(6u, steps.size());
+    EXPECT_EQ(Kind::AddFolder, steps[0].kind);
+    EXPECT_EQ(std::vector<std::wstring>{L"Parts"}, steps[0].paths);
+    EXPECT_EQ(Kind::AddFiles, steps[1].kind);
+    EXPECT_EQ((std::vector<std::wstring>{L"parts\\a.fhdprt", L"B.fhdprt"}), steps[1].paths);
+    EXPECT_EQ(Kind::Ok, steps[2].kind);
+    EXPECT_EQ(Kind::Pick, steps[3].kind);
+    EXPECT_EQ(211, steps[3].control);
+    EXPECT_EQ(Kind::Tick, steps[4].kind);
+    EXPECT_EQ(13, steps[5].lineNumber);
+    EXPECT_TRUE(CheckSetupsForRun(scenario, &error)) << Narrow(error);
+
+    struct Case {
+        const char* what;
+        std::string launch;
+        std::string error;
+    } cases[] = {
+        {"unknown step", "[launch]\npage = Conversion Settings\nok\n",
+         "scenario.ini line 8: a launch step is add folder, add files, type, pick, tick, untick, click, ok or "
+         "cancel, not \"page\""},
+        {"two folders", "[launch]\nadd folder = Parts, Parts\nok\n", "scenario.ini line 8: add folder takes one folder"},
+        {"a folder not in the vault", "[launch]\nadd folder = Drawings\nok\n",
+         "scenario.ini line 8: folder Drawings is not in the vault"},
+        {"a file not in the vault", "[launch]\nadd files = Parts\\A.fhdprt, Parts\\C.fhdprt\nok\n",
+         "scenario.ini line 8: file Parts\\C.fhdprt is not in the vault"},
+        {"two for one task", "[launch]\nok\n[launch]\ncancel\n", "scenario.ini line 9: the task has a [launch] already"},
+    };
+    for (const Case& c : cases) {
+        Scenario bad;
+        EXPECT_FALSE(LoadLaunchIni(c.launch, &bad, &error)) << c.what;
+        EXPECT_EQ(0u, Narrow(error).rfind(c.error, 0)) << c.what << "\n  got: " << Narrow(error);
+    }
+    // Steps that leave a dialog open are a person's.
+    ASSERT_TRUE(LoadLaunchIni("[launch]\nadd folder = Parts\n", &scenario, &error)) << Narrow(error);
+    EXPECT_FALSE(CheckSetupsForRun(scenario, &error));
+    EXPECT_EQ(0u, Narrow(error).rfind("scenario.ini line 7: [launch] ends with ok or cancel in a run", 0))
+        << Narrow(error);
+}
+
 TEST(SetupSection, TheSampleSetsItsConversionUpThroughThePages) {
     Scenario scenario;
     std::wstring error;

@@ -127,26 +127,6 @@ TEST_F(HandleCommandTest, OtherCommandTypesSucceedAndChangeNothing) {
     }
 }
 
-TEST_F(HandleCommandTest, HooksOfLaterBuildsReportThatTheyAreMissing) {
-    struct Case {
-        long type;
-        const wchar_t* text;
-    };
-    const Case cases[] = {
-        {44, L"Task launch is not available in this build."},
-        {45, L"Confirming a task launch is not available in this build."},
-    };
-    for (const Case& c : cases) {
-        cmd.type = c.type;
-        VdxCmd before = cmd;
-        SetErrorInfo(0, nullptr);
-        HRESULT hr = addIn->HandleCommand(&cmd, &items);
-        EXPECT_EQ(E_NOTIMPL, hr) << "hook " << c.type << ": " << std::hex << hr;
-        EXPECT_EQ(c.text, TakeErrorDescription()) << "hook " << c.type;
-        EXPECT_EQ(0, memcmp(&before, &cmd, sizeof(cmd))) << "hook " << c.type << " changed the record";
-    }
-}
-
 // The run needs the task instance; without one nothing runs and the record stays as it was.
 TEST_F(HandleCommandTest, ATaskRunWithoutATaskInstanceIsAPointerError) {
     cmd.type = 43;
