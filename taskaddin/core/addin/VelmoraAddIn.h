@@ -87,11 +87,6 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     std::unique_ptr<CMarginsDlg> m_marginsPage;
     std::unique_ptr<CPaperSizeDlg> m_paperSizePage;
     std::unique_ptr<CPrinterDlg> m_printerPage;
-    std::unique_ptr<CSetupPage> m_detailsPage;
-    std::unique_ptr<CSetupPage> m_filesPage;
-    std::unique_ptr<CSetupPage> m_marginsPage;
-    std::unique_ptr<CSetupPage> m_paperSizePage;
-    std::unique_ptr<CSetupPage> m_printerPage;
     std::unique_ptr<CMenuCommandDlg> m_menuCommandPage;
 
     // The task run's parts, each owned for the object's whole life.
