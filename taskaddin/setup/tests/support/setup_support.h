@@ -48,8 +48,6 @@ class SetupPageTest : public testing::Test {
     const standin::StandIn& Client() const { return *standIn_; }
     standin::VaultModel& Model() const { return standIn_->Model(); }
     standin::CallLog& Log() const { return standIn_->Log(); }
-    // The client the vault and the task objects come from (for the client's own windows).
-    const standin::StandIn& Client() const { return *standIn_; }
     const std::wstring& VaultRoot() const { return root_.path(); }
     // The window the pages are created in (the host's page area).
     CWnd* Host() const { return CWnd::FromHandle(host_); }
