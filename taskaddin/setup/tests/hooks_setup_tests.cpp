@@ -370,29 +370,14 @@ class Recording : public Page {
     const char* name_;
 };
 
-class RecordingPage : public CSetupPage {
-  public:
-    RecordingPage(std::vector<std::string>& log, const char* name) : CSetupPage(0, nullptr), log_(log), name_(name) {}
-    ~RecordingPage() override { log_.push_back(name_); }
-
-  private:
-    std::vector<std::string>& log_;
-    const char* name_;
-};
-
 void FillPages(CVelmora& addIn, std::vector<std::string>& log, IVdxVault5* vault, IVdxTaskProperties* task) {
     addIn.m_menuCommandPage = std::make_unique<Recording<CMenuCommandDlg>>(log, "menu command", TaskTypeScript);
-                                                                           TaskTypeConversion, true);
     addIn.m_detailsPage = std::make_unique<Recording<CFileDetailsPageDlg>>(log, "details", nullptr, nullptr,
-    addIn.m_detailsPage = std::make_unique<RecordingPage>(log, "details");
+                                                                           TaskTypeConversion, true);
     addIn.m_filesPage = std::make_unique<Recording<CFilesDlg>>(log, "files", vault, task);
-    addIn.m_filesPage = std::make_unique<RecordingPage>(log, "files");
     addIn.m_marginsPage = std::make_unique<Recording<CMarginsDlg>>(log, "margins");
-    addIn.m_marginsPage = std::make_unique<RecordingPage>(log, "margins");
     addIn.m_paperSizePage = std::make_unique<Recording<CPaperSizeDlg>>(log, "paper size");
-    addIn.m_paperSizePage = std::make_unique<RecordingPage>(log, "paper size");
     addIn.m_printerPage = std::make_unique<Recording<CPrinterDlg>>(log, "printer");
-    addIn.m_printerPage = std::make_unique<RecordingPage>(log, "printer");
     addIn.m_conversionSettingsPage =
         std::make_unique<Recording<CConversionSettingsPageDlg>>(log, "conversion settings", vault, task, false);
     addIn.m_outputFileDetailsPage = std::make_unique<Recording<COutputFileDetailsPageDlg>>(
