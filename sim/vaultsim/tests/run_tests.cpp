@@ -142,13 +142,13 @@ TEST_F(SampleScenario, ConvertsTheSelectionThroughTheTemplateThenPrintsTheDrawin
     EXPECT_TRUE(print.Has("Other files in the vault folders: 1")) << run.Text();
     const std::vector<std::string> record = DetailsOf(print, "  Drawings\\FrameDrawing.fhddrw.print.txt");
     for (const char* line :
-         {"    printer: Fernhold PDF", "    printed-sheets: Assembly, Flat pattern", "    copies: 1",
+         {"    printer: PDF", "    printed-sheets: Assembly, Flat pattern", "    copies: 1",
           "    use-printer-margins: no", "    margins: 0.01, 0.01, 0.01, 0.01",
           "    footer:  | Printed by the sample task | ", "    paper-size: 9", "    orientation: 2",
           "    scale-to-fit: yes"})
         EXPECT_NE(record.end(), std::find(record.begin(), record.end(), line)) << line << "\n" << run.Text();
     EXPECT_TRUE(
-        HasLine(print, "__selection_list: <sels><sel><doc_id>", "<extra>Fernhold PDF</extra></sel></sels>"))
+        HasLine(print, "__selection_list: <sels><sel><doc_id>", "<extra>PDF</extra></sel></sels>"))
         << run.Text();
 
     for (const Outcome* task : {&conversion, &print}) {
