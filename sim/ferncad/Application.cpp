@@ -4,6 +4,7 @@
 
 #include "Dialog.h"
 #include "Events.h"
+#include "Knobs.h"
 #include "RunLog.h"
 #include "Variants.h"
 #include "directives/MacroEngine.h"
@@ -184,6 +185,7 @@ HRESULT STDMETHODCALLTYPE CFernCadApplication::ExitApplication() {
 
 HRESULT STDMETHODCALLTYPE CFernCadApplication::RunMacro(BSTR file, BSTR, BSTR, VARIANT_BOOL* ran) {
     if (!ran) return E_POINTER;
+    if (RefuseMacroCall(file, L"RunMacro")) return E_FAIL;
     *ran = ToVariantBool(RunMacroFile(file, L"RunMacro").ran);
     return S_OK;
 }
@@ -191,10 +193,17 @@ HRESULT STDMETHODCALLTYPE CFernCadApplication::RunMacro(BSTR file, BSTR, BSTR, V
 HRESULT STDMETHODCALLTYPE CFernCadApplication::RunMacroEx(BSTR file, BSTR, BSTR, long, long* error,
                                                           VARIANT_BOOL* ran) {
     if (!error || !ran) return E_POINTER;
+    if (RefuseMacroCall(file, L"RunMacroEx")) return E_FAIL;
     macro::Outcome outcome = RunMacroFile(file, L"RunMacroEx");
     *error = outcome.error;
     *ran = ToVariantBool(outcome.ran);
     return S_OK;
+}
+
+bool CFernCadApplication::RefuseMacroCall(BSTR file, const wchar_t* call) {
+    if (!TakeFailingMacroCall()) return false;
+    Record(L"macro " + std::wstring(file ? file : L"") + L" by " + call + L": call failed");
+    return true;
 }
 
 macro::Outcome CFernCadApplication::RunMacroFile(BSTR file, const wchar_t* call) {

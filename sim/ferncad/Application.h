@@ -137,6 +137,8 @@ class CFernCadApplication
     CFernDocument* ActiveDocument() const;
     void CloseDocuments();
     void FireApplicationEvent(DISPID id, const std::wstring& fileName);
+    // A macro call that the FailMacroCalls knob makes fail (Knobs.h); recorded.
+    bool RefuseMacroCall(BSTR file, const wchar_t* call);
     macro::Outcome RunMacroFile(BSTR file, const wchar_t* call);
 
     ApplicationSettings m_settings;

@@ -102,4 +102,14 @@ Knobs ReadKnobs(const std::vector<std::wstring>& arguments) {
     return knobs;
 }
 
+bool TakeFailingMacroCall() {
+    RegKey key;
+    if (!key.Open(HKEY_CURRENT_USER, kKnobKey, KEY_READ | KEY_SET_VALUE)) return false;
+    const std::optional<DWORD> left = key.Number(L"FailMacroCalls");
+    if (!left || *left == 0) return false;
+    const DWORD rest = *left - 1;
+    RegSetValueExW(key.Get(), L"FailMacroCalls", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rest), sizeof(rest));
+    return true;
+}
+
 }  // namespace ferncad

@@ -18,6 +18,9 @@
  *         Revision       text   what RevisionNumber answers instead of "32.3"
  *         RefuseExit     number not 0: ExitApplication answers S_OK and changes nothing
  *         ExitAtStart    number not 0: end (exit code 0) at once after the start is recorded
+ *         FailMacroCalls number the next that many macro calls, in this process or a later one,
+ *                        fail as calls (E_FAIL) without running anything, as a call into a
+ *                        busy application can; each counts the value down when it is made
  *         LauncherStays  number not 0: ORNAVEX.exe keeps running after it started its child, as
  *                        the real launcher does, until it is ended
  *         Printers       text   the printers the application knows, separated by ";" (default:
@@ -48,6 +51,7 @@
  *     arguments are the launcher's environment variable RIVIrerodiDevazuviExtraCommandLineArguments
  *     as the stand-in inherited it. Other lines: "not registering" (NeverRegister), "registering
  *     in <n> ms" (RegisterDelay), "exiting at start" (ExitAtStart), "exit refused" (RefuseExit);
+ *     "macro <file> by <call>: call failed" (FailMacroCalls);
  *     "opened <file>", "cannot open <file>: <why>", "saved <file>", "printed <document> to
  *     <file>", "closed <file>", "grew the working set by <n> MiB", "crashing", "hanging";
  *     "ended" after the last message. The launcher's programs log "started <command line>" and
@@ -83,5 +87,10 @@ Knobs ReadKnobs(const std::vector<std::wstring>& arguments);
 // The printers of the print system as the spooler lists them to the add-in's pages (local and
 // connected), Windows' default printer first: the Printers knob's default.
 std::vector<std::wstring> PrintSystemPrinters();
+
+// Whether the macro call being made is to fail: true when FailMacroCalls is above 0, after
+// counting it down. Read at each call rather than at the start, so that the count holds over
+// restarts.
+bool TakeFailingMacroCall();
 
 }  // namespace ferncad

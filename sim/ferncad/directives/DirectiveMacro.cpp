@@ -68,7 +68,18 @@ bool IsWellFormed(const Words& w) {
     return false;
 }
 
-// The directives after the marker line, or nothing when one is not well formed.
+// A directive ending in "if <a> = <b>" runs only when the two words are the same text, ignoring
+// case: a macro whose placeholders the task fills in can so misbehave for one file alone.
+// Takes the condition off `words`; false when it does not hold.
+bool TakeCondition(Words& words) {
+    const size_t n = words.size();
+    if (n < 5 || !Is(words[n - 4], L"if") || words[n - 2] != L"=") return true;
+    const bool holds = Is(words[n - 3], words[n - 1].c_str());
+    words.resize(n - 4);
+    return holds;
+}
+
+// The directives after the marker line that run, or nothing when one is not well formed.
 std::optional<std::vector<Words>> Parse(const std::wstring& text) {
     std::vector<Words> directives;
     std::wstringstream stream(text);
@@ -84,8 +95,9 @@ std::optional<std::vector<Words>> Parse(const std::wstring& text) {
         }
         if (line[0] == L'#' || line[0] == L'\'') continue;
         Words words = SplitWords(line);
+        const bool runs = TakeCondition(words);
         if (words.empty() || !IsWellFormed(words)) return std::nullopt;
-        directives.push_back(std::move(words));
+        if (runs) directives.push_back(std::move(words));
     }
     return directives;
 }

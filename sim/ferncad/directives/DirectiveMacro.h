@@ -30,6 +30,10 @@
  *     crash                                ends the process at once with exit code 5
  *     hang                                 never returns
  *
+ * Any directive may end in "if <a> = <b>": it runs only when the two words are the same text,
+ * ignoring case ("crash if "<Filepath>" = "C:\v\Frame.fhddrw"" crashes for that file alone,
+ * once the task has filled in its placeholders).
+ *
  * A line that is none of these makes the whole macro fail with error 1 before anything runs.
  */
 #pragma once

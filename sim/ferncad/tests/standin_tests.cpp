@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Knobs.h"
 #include "StandInProcess.h"
 
 namespace ferncad::test {
@@ -829,6 +830,30 @@ TEST_F(StandIn, RefusesToExitWhenTold) {
     EXPECT_EQ(S_OK, application->RevisionNumber(&revision)) << "still serving after the exit call";
     SysFreeString(revision);
     EXPECT_TRUE(process.IsRunning());
+}
+
+// The count lives in the knob itself, so that it goes on over the restarts a failed call brings.
+TEST_F(StandIn, FailsAsManyMacroCallsAsTheKnobSaysThenRunsThem) {
+    knobs.Set(L"FailMacroCalls", 2);
+    IFernCadPtr application = Start();
+    ASSERT_TRUE(application);
+    folder.Write(L"macro.fhb", "#ferncad directives\nreturn true\n");
+    const _bstr_t file(folder.File(L"macro.fhb").c_str());
+    HRESULT results[3] = {};
+    for (HRESULT& hr : results) {
+        long error = -1;
+        VARIANT_BOOL ran = VARIANT_FALSE;
+        hr = application->RunMacroEx(file, _bstr_t(L"FHMacro1"), _bstr_t(L"main"), 0, &error, &ran);
+    }
+    EXPECT_EQ(E_FAIL, results[0]) << Hex(results[0]);
+    EXPECT_EQ(E_FAIL, results[1]) << Hex(results[1]);
+    EXPECT_EQ(S_OK, results[2]) << Hex(results[2]);
+    DWORD left = 7, size = sizeof(left);
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, ferncad::kKnobKey, L"FailMacroCalls",
+                                          RRF_RT_REG_DWORD, nullptr, &left, &size));
+    EXPECT_EQ(0u, left);
+    EXPECT_TRUE(knobs.RecordHas("by RunMacroEx: call failed")) << knobs.Record();
+    EXPECT_TRUE(knobs.RecordHas("by RunMacroEx: ran 1, error 0")) << knobs.Record();
 }
 
 TEST_F(StandIn, ExitsAtOnceAfterTheStartWhenTold) {
