@@ -131,6 +131,7 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     void RefuseOutputValue(const VdxManager::File& source, const RefusedPathValue& refused);
     void PollSuspendCancel(IVdxTaskInstance* task);
     HRESULT ReportTaskResult(IVdxTaskInstance* task, HRESULT hr, const SourceFiles& sources);
+    CString FailureMessage(HRESULT hr) const;
     MacroSourceFile DescribeSource(const VdxManager::File& source) const;
 
     // Set when the outputs could not be added or checked in: the final status names it.
@@ -140,4 +141,7 @@ class CVelmora : public CComObjectRootEx<CComMultiThreadModel>,
     // Set when a file was not converted because a value would have led its output elsewhere:
     // the final status says that the task had errors, also when it names no error log.
     bool m_outputValueRefused = false;
+    // Set once the run gave the task its progress range: a position before it would count
+    // against no range.
+    bool m_progressStarted = false;
 };

@@ -219,6 +219,17 @@ HRESULT FHManager::PrepareApplication() {
     Trace(L"FHVersion : %d %d ", major, minor);
 
     SetTypeLibraryVersion(m_versionMajor, m_wMinorVerNum);
+    // Events that no installed type library describes would reach no handler: the document
+    // sinks would record none of the files the application saves, and the run would leave them
+    // in the vault's folders unknown to it. Such an application is refused like one whose
+    // events cannot be attached.
+    ComPtr<ITypeInfo> events;
+    hr = GetTypeInfo(0, LOCALE_NEUTRAL, &events);
+    if (FAILED(hr)) {
+        Trace(L"No event descriptions for FH version %d.%d, hRes : %ld", major, minor, hr);
+        m_lastError = TaskText(kMsgEventsFailed, L"Failed to attach event handlers to FERNHOLD.");
+        return hr;
+    }
 
     hr = m_application->SetPreferenceSwitch(kPreferenceStartSwitch1, VARIANT_TRUE);
     if (SUCCEEDED(hr)) hr = m_application->SetPreferenceSwitch(kPreferenceStartSwitch2, VARIANT_TRUE);

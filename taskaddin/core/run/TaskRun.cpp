@@ -126,6 +126,7 @@ HRESULT CVelmora::OnTaskRun(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items) {
     m_outputsResult = S_OK;
     m_failureMessage.Empty();
     m_outputValueRefused = false;
+    m_progressStarted = false;
     {
         // Back on however the run ends, also when something that is no COM error leaves it.
         ScopeExit restoreAddIns([this] { Quietly([this] { m_fhManager.DisableStartupAddIns(true); }); });
@@ -216,9 +217,10 @@ HRESULT CVelmora::RunFiles(IVdxVault5* vault, IVdxTaskInstance* task, VdxCmd* cm
             if (checked != S_OK) return checked;
         }
         const _bstr_t path(source.path.c_str());
-        if (i == 0)
+        if (i == 0) {
             RaiseOnFailure(task->SetProgressRange(total, 0, path));
-        else
+            m_progressStarted = true;
+        } else
             RaiseOnFailure(task->SetProgressPos(static_cast<long>(i), path));
         m_macroGenerator.SetFile(DescribeSource(source));
         m_vdxManager.SetCurrentSource(&source);
@@ -263,8 +265,16 @@ HRESULT CVelmora::FinishRun(IVdxVault5* vault, IVdxTaskInstance* task, SourceFil
         if (SUCCEEDED(hr) && FAILED(step)) hr = step;
     };
     keepFirstFailure(m_fhManager.StopApplication(S_OK));
-    if (total > 1 && m_taskType != TaskTypePrint)
-        keepFirstFailure(task->SetProgressPos(total - 1, _bstr_t(TaskText(164, L"Adding files to vault..."))));
+    // A run that ended before its first file (a failed start) gives the range here, at the
+    // position it reached (none), so that what follows counts against the run's total.
+    auto startProgress = [&](const _bstr_t& text) {
+        m_progressStarted = true;
+        return task->SetProgressRange(total, 0, text);
+    };
+    if (total > 1 && m_taskType != TaskTypePrint) {
+        const _bstr_t adding(TaskText(164, L"Adding files to vault..."));
+        keepFirstFailure(m_progressStarted ? task->SetProgressPos(total - 1, adding) : startProgress(adding));
+    }
     try {
         m_outputsResult = m_vdxManager.AddOutputsToVault(vault, task, m_macroGenerator);
     } catch (const _com_error& error) {
@@ -273,6 +283,12 @@ HRESULT CVelmora::FinishRun(IVdxVault5* vault, IVdxTaskInstance* task, SourceFil
     // A task whose outputs did not reach the vault has failed, whatever the files did.
     keepFirstFailure(m_outputsResult);
     if (m_taskType == TaskTypeConversion) keepFirstFailure(m_vdxManager.WriteFileList(task, m_taskType, nullptr));
+    // The log that the task's status points to names the failure too, with what the macros and
+    // the vault steps wrote before it. A cancel is no failure.
+    if (FAILED(hr) && !sources.empty()) {
+        const CString message = FailureMessage(hr);
+        if (!message.IsEmpty()) m_macroGenerator.AppendLog(std::wstring(message.GetString()) + L"\n");
+    }
     try {
         m_vdxManager.CheckInLogFile(m_macroGenerator.GetErrorLogPath());
     } catch (const _com_error&) {
@@ -280,6 +296,7 @@ HRESULT CVelmora::FinishRun(IVdxVault5* vault, IVdxTaskInstance* task, SourceFil
     }
     if (m_taskType == TaskTypeConversion || m_taskType == TaskTypePrint)
         keepFirstFailure(m_vdxManager.WriteFileList(task, m_taskType, &sources));
+    if (!m_progressStarted && total > 0) keepFirstFailure(startProgress(_bstr_t(L"")));
     keepFirstFailure(task->SetProgressPos(total, _bstr_t(L"")));
     return hr;
 }
@@ -383,6 +400,16 @@ void CVelmora::PollSuspendCancel(IVdxTaskInstance* task) {
     }
 }
 
+// The message of a run that failed with `hr` after it listed its files: the outputs' failure
+// when that is what failed the run, else the controller's last error, else the message the run
+// gave the task itself.
+CString CVelmora::FailureMessage(HRESULT hr) const {
+    if (FAILED(m_outputsResult) && m_outputsResult == hr)
+        return L"The outputs could not be added to the vault or checked in.";
+    const CString message = m_fhManager.GetLastErrorText();
+    return message.IsEmpty() ? m_failureMessage : message;
+}
+
 HRESULT CVelmora::ReportTaskResult(IVdxTaskInstance* task, HRESULT hr, const SourceFiles& sources) {
     long status = 0;
     HRESULT result = task->GetStatus(&status);
@@ -392,11 +419,7 @@ HRESULT CVelmora::ReportTaskResult(IVdxTaskInstance* task, HRESULT hr, const Sou
     CString message;
     if (hr != S_OK && !sources.empty()) {
         status = StatusFailed;
-        if (FAILED(m_outputsResult) && m_outputsResult == hr)
-            m_failureMessage = L"The outputs could not be added to the vault or checked in.";
-        message = m_fhManager.GetLastErrorText();
-        // A message the run gave the task before stays when the controller has none.
-        if (message.IsEmpty() || (FAILED(m_outputsResult) && m_outputsResult == hr)) message = m_failureMessage;
+        message = FailureMessage(hr);
     } else if (hr != S_OK) {
         status = StatusFailed;
         message = TaskText(143, L"No file selected.");
