@@ -101,6 +101,26 @@ TEST_F(ConversionTemplate, AnOutputOnANetworkShareKeepsItsDoubleBackslashWhenAVa
     EXPECT_EQ(std::vector<std::wstring>{L"\\\\server\\share\\Bracket.step"}, RecordedPaths()) << Joined(RecordedPaths());
 }
 
+// A card value goes into the name as the card has it: a "%Description%" inside the part number
+// is no placeholder, wherever the variables stand in the list.
+TEST_F(ConversionTemplate, ACardValueInsertedIntoTheOutputNameIsNotExpandedAgain) {
+    const std::wstring part = AddDocument(L"Parts", L"Bracket.fhdprt", "type: part\n");
+    const long file = client.Model().FileIdAt(part);
+    client.Model().AddVariable(L"Part number");
+    client.Model().AddVariable(L"Description");
+    client.Model().SetConfigurations(file, {L"Default"});
+    client.Model().SetCardValue(file, 0, L"Part number", L"Default", _variant_t(L"PN-%Description%"));
+    client.Model().SetCardValue(file, 0, L"Description", L"Default", _variant_t(L"Bent %Part number%"));
+    SetTaskValue(taskvalue::kUsedVariables, _variant_t(L"Part number,Description"));
+    SetTaskValue(taskvalue::kOutputPath, _variant_t(L"<VaultPath>\\Out\\%Part number%_%Description%_%Other%"));
+    SetTaskValue(taskvalue::kFileFormat, _variant_t(long(OutputFormatStep), VT_I4));
+    SetTaskValue(taskvalue::kOutputConfs, _variant_t(long(OutputLastActive), VT_I4));
+    SetTaskValue(taskvalue::kFileConfs, _variant_t(long(FileConfsOneFileEach), VT_I4));
+    Convert(part);
+    EXPECT_EQ(std::vector<std::wstring>{Out(L"PN-%Description%_Bent %Part number%_%Other%.step")}, RecordedPaths())
+        << Joined(RecordedPaths());
+}
+
 TEST_F(ConversionTemplate, StepWithAp242IsPublishedAsStp) {
     const std::wstring part = AddDocument(L"Parts", L"Bracket.fhdprt", "type: part\n");
     SetTaskValue(taskvalue::kFileFormat, _variant_t(long(OutputFormatStep), VT_I4));

@@ -595,12 +595,16 @@ Function IsDotName(ByVal name As String) As Boolean
     IsDotName = (Len(name) > 0 And Replace(name, ".", "") = "")
 End Function
 
-' Fills the vault variables written as %name% with their values for the configuration.
+' Fills the vault variables written as %name% with their values for the configuration, in one
+' pass from the left: a value is put in as it is, never searched for names again, so that a
+' value holding "%name%" stays as the card has it.
 Function ReplaceVarTags(ByVal outName As String, ByVal configuration As String) As String
     Dim varDictionary As Object
     Dim key As String
     Dim variable As Variant
     Dim result As String
+    Dim position As Long
+    Dim found As Boolean
 
     Set varDictionary = CreateObject("Scripting.Dictionary")
     varDictionary.CompareMode = 1
@@ -609,9 +613,24 @@ Function ReplaceVarTags(ByVal outName As String, ByVal configuration As String) 
     If key = "" Or key = "All sheets" Or key = "All" Then key = "@"
     result = outName
     If varDictionary.Exists(key) Then
-        For Each variable In varDictionary(key).Keys
-            result = Replace(result, "%" & variable & "%", varDictionary(key)(variable))
-        Next
+        result = ""
+        position = 1
+        Do While position <= Len(outName)
+            found = False
+            If Mid(outName, position, 1) = "%" Then
+                For Each variable In varDictionary(key).Keys
+                    If Not found And Mid(outName, position, Len(variable) + 2) = "%" & variable & "%" Then
+                        result = result & varDictionary(key)(variable)
+                        position = position + Len(variable) + 2
+                        found = True
+                    End If
+                Next
+            End If
+            If Not found Then
+                result = result & Mid(outName, position, 1)
+                position = position + 1
+            End If
+        Loop
     End If
     Do While InStr(result, "\\") > 0
         result = Replace(result, "\\", "\")
