@@ -13,7 +13,7 @@
 #include "Scenario.h"
 #include "ScenarioRun.h"
 #include "ScriptResource.h"
-#include "TempFolder.h"
+#include "RunFolder.h"
 #include "VdxRecords.h"
 
 namespace vaultsim {
@@ -155,14 +155,15 @@ int Run(const Options& commandLine) {
     ComApartment apartment;
     if (FAILED(apartment.Result()))
         return Fail(kSetupFailed, L"CoInitializeEx failed: %ls", HresultText(apartment.Result()).c_str());
-    standin::TempFolder base;
-    if (!base.created()) return Fail(kSetupFailed, L"cannot create a temporary folder");
-    std::wstring vaultRoot = base.path() + L"\\Vault";
+    // The parent process made the folder and removes it (RunFolder.h).
+    const std::wstring base = GivenRunFolder();
+    if (base.empty()) return Fail(kSetupFailed, L"no temporary folder was given to the run");
+    std::wstring vaultRoot = base + L"\\Vault";
     if (!CreateDirectoryW(vaultRoot.c_str(), nullptr))
         return Fail(kSetupFailed, L"cannot create the vault root %ls", vaultRoot.c_str());
     std::unique_ptr<standin::ClientInstallation> installation;
     HRESULT hr =
-        standin::ClientInstallation::Install(base.path(), standin::TypeLibBesideProgram(), &installation);
+        standin::ClientInstallation::Install(base, standin::TypeLibBesideProgram(), &installation);
     if (FAILED(hr))
         return Fail(kSetupFailed, L"cannot install the vault client: %ls", HresultText(hr).c_str());
 

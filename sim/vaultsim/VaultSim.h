@@ -22,7 +22,8 @@
 // application; the scenario's vault and actions are seeded before the add-in is created, then
 // each event happens in the vault as the client makes it happen, calling the add-in's hooks.
 //
-// At the end the installation and the temporary folder are removed. The first failure stops the
+// At the end the installation is removed; the temporary folder goes once the process that ran
+// in it has ended (RunFolder.h). The first failure stops the
 // run with a message on stderr and its exit code.
 #pragma once
 #include "CommandLine.h"

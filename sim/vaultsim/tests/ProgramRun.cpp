@@ -56,6 +56,7 @@ Outcome RunProgram(const std::wstring& program, const std::wstring& arguments) {
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &started))
         return outcome;
+    outcome.processId = started.dwProcessId;
     {
         UniqueHandle process(started.hProcess), thread(started.hThread);
         WaitForSingleObject(process.get(), INFINITE);

@@ -10,6 +10,7 @@ namespace vaultsim_test {
 
 struct Outcome {
     DWORD exitCode = 0xFFFFFFFF;
+    DWORD processId = 0;
     std::vector<std::string> lines;  // stdout and stderr as they came, without line ends
 
     std::string Text() const;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,45 @@ Outcome EventPart(const Outcome& run, int number) {
         part.lines.push_back(line);
     }
     return part;
+}
+
+// The temporary folders that a process named after its id left in the temporary folder.
+std::vector<std::wstring> TemporaryFoldersOf(DWORD processId) {
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    const std::wstring prefix = L"vlt" + std::to_wstring(processId) + L"-";
+    std::vector<std::wstring> left;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(std::wstring(temp, length), ignored))
+        if (entry.path().filename().wstring().rfind(prefix, 0) == 0) left.push_back(entry.path().wstring());
+    return left;
+}
+
+// The run's vault and client installation go with it: also after the dispatch add-in loaded the
+// maker's libraries from the installation, and with vault paths beyond MAX_PATH.
+TEST_F(DispatchSample, LeavesNoTemporaryFolderBehind) {
+    std::string deep;
+    for (int i = 0; i < 9; ++i) deep += (i ? "\\Folder" : "Folder") + std::to_string(i) + "_of_a_deep_project_tree";
+    standin::TempFolder longPaths;
+    const struct {
+        const char* name;
+        std::function<Outcome()> run;
+    } cases[] = {
+        {"the sample",
+         [] { return RunProgram(BesideThisProgram(L"vaultsim.exe"), L"--scenario \"" + BesideThisProgram(L"sample-dispatch") + L"\""); }},
+        {"a path over 260 characters",
+         [&] { return RunScenario(longPaths, "[folders]\n" + deep + "\n\n[events]\nadd Hinge.fhdprt to " + deep + "\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = c.run();
+        ASSERT_EQ(0u, run.exitCode) << run.Text();
+        for (const std::wstring& left : TemporaryFoldersOf(run.processId)) {
+            ADD_FAILURE() << "left behind: " << Narrow(left);
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + left), ignored);
+        }
+    }
 }
 
 TEST_F(DispatchSample, RefusesTheReleasedFilesCheckOutAndLetsTheOtherEventsHappen) {
