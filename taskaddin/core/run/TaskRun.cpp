@@ -282,6 +282,7 @@ HRESULT CVelmora::FinishRun(IVdxVault5* vault, IVdxTaskInstance* task, SourceFil
     }
     // A task whose outputs did not reach the vault has failed, whatever the files did.
     keepFirstFailure(m_outputsResult);
+    m_vdxManager.RemoveOutputsNotInVault(m_macroGenerator);
     if (m_taskType == TaskTypeConversion) keepFirstFailure(m_vdxManager.WriteFileList(task, m_taskType, nullptr));
     // The log that the task's status points to names the failure too, with what the macros and
     // the vault steps wrote before it. A cancel is no failure.

@@ -164,7 +164,15 @@ TEST_F(TaskRunTest, FinalStatusTexts) {
         const HRESULT hr = Run({frame});
         EXPECT_EQ(c.result, hr) << Hex(hr);
         ExpectFinalStatus(9, c.message);
-        client.Model().RemoveFileFromVault(client.Model().FileIdAt(PathOf(frame) + L".pdf"));
+        // What the vault did not take is not left in its folders, and the log says so.
+        const std::wstring output = PathOf(frame) + L".pdf";
+        const long outputId = client.Model().FileIdAt(output);
+        EXPECT_TRUE(outputId != 0 || !Exists(output)) << "left in the vault's folder, unknown to the vault";
+        if (outputId == 0 && c.failingCall) {
+            EXPECT_NE(std::wstring::npos, ReadAll(LogPath()).find(L"The file '" + output + L"' could not be added"))
+                << Narrow(ReadAll(LogPath()));
+        }
+        client.Model().RemoveFileFromVault(outputId);
     }
 }
 

@@ -130,6 +130,10 @@ class VdxManager {
     void CheckOutLogFile(const std::wstring& path);
     HRESULT CheckInLogFile(const std::wstring& path);
     HRESULT AddOutputsToVault(IVdxVault5* vault, IVdxTaskInstance* task, const MacroGenerator& generator);
+    // After AddOutputsToVault: an output in the vault's folders that the vault still does not
+    // know (its add failed) is deleted, with a line in the error log, so that no file the vault
+    // does not know stays in its folders. Never raises.
+    void RemoveOutputsNotInVault(const MacroGenerator& generator);
 
     bool HasErrorLog() const;
     unsigned CountExistingOutputs(bool includeLog, bool includeOutsideVault) const;

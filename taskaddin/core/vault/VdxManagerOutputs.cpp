@@ -414,6 +414,21 @@ HRESULT VdxManager::AddOutputsToVault(IVdxVault5* vault, IVdxTaskInstance* task,
     return FAILED(failure) ? failure : last;
 }
 
+void VdxManager::RemoveOutputsNotInVault(const MacroGenerator& generator) {
+    if (!vault_) return;
+    for (const File& output : outputs_) {
+        if (output.isLog || !output.inVault || !FileExists(output.path)) continue;
+        ComPtr<IVdxFile> file;
+        ComPtr<IVdxFolder> parent;
+        const HRESULT lookup = vault_->GetFileFromPath(_bstr_t(output.path.c_str()), &file, &parent);
+        // A failing lookup says nothing about the file: it stays.
+        if (FAILED(lookup) || (lookup == S_OK && file)) continue;
+        DeleteStaleLocalCopy(output.path);
+        if (!FileExists(output.path))
+            generator.AppendLog(L"The file '" + output.path + L"' could not be added to the vault and was removed.\n");
+    }
+}
+
 bool VdxManager::HasErrorLog() const {
     for (const File& output : outputs_)
         if (output.isLog && FileExists(output.path)) return true;
