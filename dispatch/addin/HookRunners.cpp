@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OmvarAddIn.h"
+#include "Texts.h"
 
 namespace {
 
@@ -16,12 +17,37 @@ bool AnyPathMatches(const CString& condition, const std::vector<CString>& paths,
     return false;
 }
 
+// A before-event whose action could not have what it asked the vault for is refused: with a
+// value read as "N/A" the action may have let pass what it would have cancelled.
+void RefuseUnread(const Action& action, ActionData& context, int failuresBefore, bool* cancel) {
+    if (context.vaultReadFailures == failuresBefore || !cancel) return;
+    *cancel = true;
+    CString text;
+    text.Format(DispatchText(owntext::kValueUnread), action.GetName().GetString());
+    ShowMessage(context.parentWindow, text, kDispatchCaption, MB_OK | MB_ICONERROR);
+}
+
 // Runs one action chosen by a hook; a before-event takes up its cancel request.
 void RunForHook(Action& action, ActionData& context, bool after, bool* cancel) {
     action.cancel = false;
     context.action = &action;
+    const int failuresBefore = context.vaultReadFailures;
     action.Run(&context);
-    if (!after && action.cancel && cancel) *cancel = true;
+    if (after) return;
+    if (action.cancel && cancel)
+        *cancel = true;
+    else
+        RefuseUnread(action, context, failuresBefore, cancel);
+}
+
+// Whether a lock or add action runs for the paths; a before-event whose condition could not be
+// tested is refused instead.
+bool ConditionHolds(const Action& action, const CString& condition, const std::vector<CString>& paths,
+                    ActionData& context, bool after, bool* cancel) {
+    const int failuresBefore = context.vaultReadFailures;
+    if (AnyPathMatches(condition, paths, context)) return true;
+    if (!after) RefuseUnread(action, context, failuresBefore, cancel);
+    return false;
 }
 
 // The context of one action of a state-change event, over the lists it owns. The flag list and
@@ -74,7 +100,7 @@ bool COmvarAddIn::RunLockHook(ActionList& actions, const std::vector<CString>& p
         if (!action->Has(Action::ActivationCheckOut) || action->lockAfter != after ||
             action->lockKind != lockKind)
             continue;
-        if (!AnyPathMatches(action->lockPathCondition, paths, context)) continue;
+        if (!ConditionHolds(*action, action->lockPathCondition, paths, context, after, cancel)) continue;
         RunForHook(*action, context, after, cancel);
         ran = true;
     }
@@ -87,7 +113,7 @@ bool COmvarAddIn::RunAddHook(ActionList& actions, const std::vector<CString>& pa
     bool ran = false;
     for (auto& action : actions) {
         if (!action->Has(Action::ActivationAdd) || action->addAfter != after) continue;
-        if (!AnyPathMatches(action->addPathCondition, paths, context)) continue;
+        if (!ConditionHolds(*action, action->addPathCondition, paths, context, after, cancel)) continue;
         RunForHook(*action, context, after, cancel);
         ran = true;
     }
@@ -117,8 +143,12 @@ bool COmvarAddIn::RunStateHook(ActionList& actions, std::vector<StateActionData*
         group->context.beforeStateChange = !after;
         group->context.ResetPositions();
         action.Run(&group->context);
-        if (!after && action.cancel && cancel) *cancel = true;
         ran = true;
+        if (after) continue;
+        if (action.cancel && cancel)
+            *cancel = true;
+        else
+            RefuseUnread(action, group->context, 0, cancel);
     }
     return ran;
 }
@@ -155,8 +185,12 @@ bool COmvarAddIn::MatchPathCondition(CString condition, CString path, ActionData
     if (!context.vault) return false;
     _bstr_t rootText;
     try {
-        if (FAILED(context.vault->GetRootFolderPath(rootText.GetAddress()))) return false;
+        if (FAILED(context.vault->GetRootFolderPath(rootText.GetAddress()))) {
+            ++context.vaultReadFailures;
+            return false;
+        }
     } catch (const _com_error&) {
+        ++context.vaultReadFailures;
         return false;
     }
     CString root(rootText.length() > 0 ? static_cast<const wchar_t*>(rootText) : L"");

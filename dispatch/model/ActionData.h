@@ -55,6 +55,10 @@ class ActionData {
     CString currentConfiguration;
     bool beforeStateChange = false;
     std::map<CString, CString> serialNumbers;  // generator name to the value last drawn
+    // How often the vault failed to hand over a value the run asked for (a card value read as
+    // "N/A", a path condition that could not be tested). A before-event cannot tell from "N/A"
+    // whether its action would have cancelled, so the hook runners refuse the event on it.
+    int vaultReadFailures = 0;
 
     // Every position at the entry `index` of its list, or none where the list is shorter.
     void SetPositions(std::size_t index);

@@ -68,6 +68,10 @@ inline constexpr OwnText kUndoCheckOutFailed{
 inline constexpr OwnText kPathLeavesFolder{
     260,
     L"A value in the file's path leads out of the folder that the action names. Nothing was checked in."};
+// %s: the action's name. A before-event's action did not get a value it asked the vault for.
+inline constexpr OwnText kValueUnread{
+    280, L"Action: %s\nThe vault did not hand over a value that the action needs, so the operation was "
+         L"cancelled."};
 }  // namespace owntext
 
 // Pushes a default string file for the life of the object and pops it again (the add-in's

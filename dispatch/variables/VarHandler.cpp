@@ -18,6 +18,8 @@ constexpr wchar_t kUnknownFormat[] = L"Unknown format";
 constexpr wchar_t kBadDate[] = L"Could not convert date type";
 constexpr wchar_t kSerialPrefix[] = L"SerialNumber(";
 constexpr wchar_t kReuseSerialPrefix[] = L"ReuseSerialNumber(";
+// The vault's answer to a card read of a name that is no variable of the card.
+constexpr HRESULT kUnknownVariable = static_cast<HRESULT>(0x80040212);
 
 template <class Interface>
 ComPtr<Interface> Query(IUnknown* object) {
@@ -402,6 +404,11 @@ CString VarHandler::FileModificationTime() const {
 
 // ---- data-card values
 
+CString VarHandler::VaultFailed() {
+    if (context_) ++context_->vaultReadFailures;
+    return kNotAvailable;
+}
+
 CString VarHandler::GetCardVariable(const CString& name, const CString& configuration) {
     const CString inConfiguration =
         configuration.IsEmpty() && context_ ? context_->currentConfiguration : configuration;
@@ -413,15 +420,17 @@ CString VarHandler::GetCardVariable(const CString& name, const CString& configur
         cachedFileId_ = 0;
     }
     if (!cachedFile_ && !cachedEnumerator_) cachedFile_ = GetFileObject(fileId);
-    if (!cachedFile_) return kNotAvailable;
+    if (!cachedFile_) return VaultFailed();
     if (!cachedEnumerator_ &&
         (FAILED(cachedFile_->GetCardEnumerator(_bstr_t(L""), &cachedEnumerator_)) || !cachedEnumerator_))
-        return kNotAvailable;
+        return VaultFailed();
     _variant_t value;
     short unused = 0;
-    if (FAILED(cachedEnumerator_->GetVar(_bstr_t(name.GetString()), _bstr_t(inConfiguration.GetString()),
-                                         &value, &unused)))
-        return kNotAvailable;
+    const HRESULT read = cachedEnumerator_->GetVar(_bstr_t(name.GetString()), _bstr_t(inConfiguration.GetString()),
+                                                   &value, &unused);
+    // A name that is no card variable is an ordinary "N/A": any "%...%" of a text ends up here.
+    if (read == kUnknownVariable) return kNotAvailable;
+    if (FAILED(read)) return VaultFailed();
     cachedFileId_ = fileId;
     cachedEnumerator_ = nullptr;
     return CardValueText(value);

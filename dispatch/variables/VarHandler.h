@@ -70,6 +70,8 @@ class VarHandler {
     long GetCurrentFolderId() const;
 
   private:
+    // "N/A" for a value the vault failed to hand over; the run context counts it.
+    CString VaultFailed();
     struct Source {
         unsigned type;
         const wchar_t* name;
