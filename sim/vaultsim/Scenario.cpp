@@ -265,6 +265,11 @@ bool Parser::Line(int number, const std::wstring& raw) {
         return StartSection(Trim(text.substr(1, text.size() - 2)));
     }
     std::size_t equals = text.find(L'=');
+    // A selected path may hold "=" itself: its configuration follows the last " = ".
+    if (section_ == Section::Selection) {
+        const std::size_t spaced = text.rfind(L" = ");
+        equals = spaced == std::wstring::npos ? std::wstring::npos : spaced + 1;
+    }
     bool hasValue = equals != std::wstring::npos;
     std::wstring key = Trim(text.substr(0, equals));
     std::wstring value = hasValue ? Trim(text.substr(equals + 1)) : std::wstring();

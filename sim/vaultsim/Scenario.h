@@ -40,6 +40,7 @@
  *
  *     [selection]                          the command's items, in this order
  *     file Parts\Bracket.fhdprt = Large    a file, with the configuration selected (may be none)
+ *                                          after the last " = " (so a path may hold "=")
  *     folder Drawings                      a folder
  *
  *     [status]                             what the task instance's status reads answer
