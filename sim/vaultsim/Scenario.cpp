@@ -30,6 +30,9 @@ namespace {
 
 constexpr wchar_t kIniName[] = L"scenario.ini";
 constexpr wchar_t kFilesFolder[] = L"files";
+// The vault stand-in keeps every version with its own copy of the content: a count past this
+// would have the seeding allocate without bound for one line of the file.
+constexpr long kMostVersions = 100;
 
 // Nothing when the bytes are not UTF-8: a stray byte would otherwise read as U+FFFD.
 std::optional<std::wstring> FromUtf8(std::string_view bytes) {
@@ -397,7 +400,8 @@ bool Parser::FileKey(const std::wstring& key, const std::wstring& value) {
     }
     if (SameText(key, L"versions")) {
         std::optional<long> versions = Number(value);
-        if (!versions || *versions < 1) return Fail(line_, L"versions needs a number from 1: " + value);
+        if (!versions || *versions < 1 || *versions > kMostVersions)
+            return Fail(line_, L"versions needs a number from 1 to " + std::to_wstring(kMostVersions) + L": " + value);
         file.versions = *versions;
         return true;
     }

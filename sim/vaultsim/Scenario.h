@@ -16,7 +16,8 @@
  *
  *     [file Parts\Bracket.fhdprt]          one section per vault file, its folders made as needed
  *     from = Bracket.fhdprt                the content: this file of files\ (default: the name)
- *     versions = 2                         versions 1 to 2 exist, the local copy holds 2 (default 1)
+ *     versions = 2                         versions 1 to 2 exist, the local copy holds 2 (default 1,
+ *                                          at most 100)
  *     revision 2 = B                       per version: its revision and its workflow state
  *     state 2 = Released
  *     card Description = Bracket           a card value of the latest version, the file's own ("@")
