@@ -95,5 +95,19 @@ TEST_F(FuzzFileLists, ReadOrRefusedWithItsError) {
     EXPECT_EQ(tally.failed, 0u) << tally.Summary();
 }
 
+// Entities that expand to ever more text: a parser that expands them would work and allocate
+// without bound for a text of a few hundred characters.
+TEST_F(FuzzFileLists, EntitiesThatExpandWithoutBoundAreRefused) {
+    std::wstring dtd = L"<!DOCTYPE sels [<!ENTITY e0 \"<sel><path>x</path></sel>\">";
+    for (int level = 1; level <= 9; ++level) {
+        const std::wstring below = L"&e" + std::to_wstring(level - 1) + L";";
+        dtd += L"<!ENTITY e" + std::to_wstring(level) + L" \"";
+        for (int i = 0; i < 10; ++i) dtd += below;
+        dtd += L"\">";
+    }
+    const Bytes input = mutation::Utf8Of(dtd + L"]><sels>&e9;</sels>");
+    EXPECT_EQ(Outcome::Refused, Read(input));
+}
+
 }  // namespace
 }  // namespace vdxtest
