@@ -52,7 +52,8 @@ failed=0
 printf '%-7s %-34s %9s %9s %9s %7s\n' tree reader tried read refused failed
 for log in "$logs"/*.log; do
   name=$(basename "$log" .log); tree=${name%%-*}; program=${name#*-}
-  sed -n 's/^fuzz \(.*\): tried \([0-9]*\), read \([0-9]*\), refused \([0-9]*\), failed \([0-9]*\)$/\1|\2|\3|\4|\5/p' "$log" |
+  # Wine's console writes CR LF.
+  tr -d '\r' <"$log" | sed -n 's/^fuzz \(.*\): tried \([0-9]*\), read \([0-9]*\), refused \([0-9]*\), failed \([0-9]*\)$/\1|\2|\3|\4|\5/p' |
     while IFS='|' read -r reader tried read refused bad; do
       printf '%-7s %-34s %9s %9s %9s %7s\n' "$tree" "$reader" "$tried" "$read" "$refused" "$bad"
     done

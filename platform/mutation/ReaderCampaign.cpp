@@ -89,6 +89,8 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* exception) {
         std::snprintf(what, sizeof what, "crash 0x%08lX",
                       static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
         PrintCurrent(what);
+        // Ended here: Wine's debugger would otherwise hold the crashed program without end.
+        TerminateProcess(GetCurrentProcess(), 5);
     }
     return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -9,7 +9,7 @@
 //   - it ends: a per-input guard on a thread of its own prints the input and ends the process
 //     when one input takes longer than FUZZ_GUARD_MS (default 60000), so a hang is a failed test
 //     and never a hung one;
-//   - a crash prints the input before the process ends.
+//   - a crash prints the input and ends the process (exit code 5).
 // The number of random mutants is FUZZ_COUNT from the environment, or the program's own quick
 // default. Each campaign prints one line that scripts/fuzz.sh collects:
 //   fuzz <reader>: tried <n>, read <n>, refused <n>, failed <n>

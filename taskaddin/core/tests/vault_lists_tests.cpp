@@ -172,6 +172,9 @@ TEST_F(FileLists, ReadingOddAndBrokenLists) {
          {L"0|0|a|0|||-1"}},
         {"a comment inside a sel", L"<sels><sel><!-- c --><path>a</path></sel></sels>", E_POINTER, {}},
         {"text that does not parse", L"<sels><sel>", E_POINTER, {}},
+        // The parser of Wine crashes on it.
+        {"an XML declaration of an overlong version",
+         L"<?xml version=\"1." + std::wstring(40, L'9') + L"\"?><sels><sel><path>a</path></sel></sels>", E_POINTER, {}},
         {"empty text", L"", E_POINTER, {}},
     };
     for (const Case& c : cases) {

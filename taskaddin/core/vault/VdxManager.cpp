@@ -34,6 +34,26 @@ std::wstring ValueText(_variant_t& value) {
     return TextOf(value.bstrVal);
 }
 
+// The MSXML that Wine provides overruns a buffer on an XML declaration whose version is about 30
+// characters long, and the process dies. No writer of the lists makes such a declaration; a text
+// with one is refused before it is parsed.
+constexpr std::size_t kLongestXmlVersion = 16;
+
+bool HasOverlongXmlVersion(const std::wstring& text) {
+    for (std::size_t at = text.find(L"<?xml"); at != std::wstring::npos; at = text.find(L"<?xml", at + 1)) {
+        const std::size_t end = text.find(L"?>", at);
+        const std::wstring declaration = text.substr(at, end == std::wstring::npos ? end : end - at);
+        const std::size_t version = declaration.find(L"version");
+        if (version == std::wstring::npos) continue;
+        const std::size_t open = declaration.find_first_of(L"\"'", version);
+        if (open == std::wstring::npos) continue;
+        const std::size_t close = declaration.find(declaration[open], open + 1);
+        const std::size_t length = (close == std::wstring::npos ? declaration.size() : close) - open - 1;
+        if (length > kLongestXmlVersion) return true;
+    }
+    return false;
+}
+
 // The record that a list's sel element describes.
 VdxManager::File ReadListRecord(IXMLDOMNode* sel) {
     VdxManager::File record;
@@ -146,6 +166,7 @@ HRESULT VdxManager::ReadFileList(IVdxTaskInstance* task, std::vector<File>& reco
         HRESULT hr = task->GetValue(_bstr_t(name), &value);
         if (hr != S_OK) return hr;
         if (value.vt != VT_BSTR) Check(VariantChangeType(&value, &value, 0, VT_BSTR));
+        if (HasOverlongXmlVersion(TextOf(value.bstrVal))) RaiseMissing();
 
         IXMLDOMDocumentPtr document;
         hr = CreateDomDocument(document);
