@@ -30,9 +30,8 @@ void WriteBytes(const std::wstring& path, const Bytes& bytes) {
 
 // An action file of an older version, written as its writer wrote it.
 Bytes OldActionFile(unsigned version) {
-    Bytes file = StoredBytes([version](CArchive& archive) {
-        archive << CString(kActionFileHeader) << version << unsigned{1};
-    });
+    Bytes file = StoredBytes(
+        [version](CArchive& archive) { archive << CString(kActionFileHeader) << version << unsigned{1}; });
     const Bytes record = RecordOfVersion(version);
     file.insert(file.end(), record.begin(), record.end());
     return file;
@@ -60,7 +59,8 @@ TEST(FuzzActionFile, ReadsWholeOrRefusedAndAddsNothing) {
         if (actions.front().get() != prior) mutation::Fail("the actions already in the list were replaced");
         if (result.Ok()) {
             for (const auto& action : actions)
-                if (action.get() != prior && !action->modified) mutation::Fail("an action read is not marked modified");
+                if (action.get() != prior && !action->modified)
+                    mutation::Fail("an action read is not marked modified");
             return Outcome::Read;
         }
         if (result.status != ActionFileStatus::NotActionFile && result.status != ActionFileStatus::FileError)

@@ -100,7 +100,8 @@ TEST(FuzzActionClipboard, AnyMemoryUnderTheFormatPastesWholeOrIsRefused) {
         const Action* prior = actions.front().get();
         const ClipboardStatus status = PasteActionsFromClipboard(owner.get(), actions);
         if (!set && status == ClipboardStatus::NoActions) return Outcome::Refused;
-        if (status != ClipboardStatus::Ok && status != ClipboardStatus::Unreadable && status != ClipboardStatus::NoData)
+        if (status != ClipboardStatus::Ok && status != ClipboardStatus::Unreadable &&
+            status != ClipboardStatus::NoData)
             mutation::Fail("pasting gave status " + std::to_string(static_cast<int>(status)));
         return Judge(status == ClipboardStatus::Ok, actions, prior);
     }));

@@ -21,7 +21,9 @@ struct FileState {
     CString hex;
     bool operator==(const FileState&) const = default;
 };
-FileState StateOf(const HexStringFile& file) { return {file.GetLength(), file.GetPosition(), file.ToHexString()}; }
+FileState StateOf(const HexStringFile& file) {
+    return {file.GetLength(), file.GetPosition(), file.ToHexString()};
+}
 
 // The text up to its first NUL, each byte a character, as a hex text comes from a dictionary.
 std::wstring TextOf(const Bytes& input) {
@@ -67,14 +69,16 @@ TEST(FuzzHexText, DigitPairsReadAndAnythingElseLeavesTheFile) {
         const std::wstring text = TextOf(input);
 
         const bool read = file.FromHexString(text.c_str());
-        if (read != IsHexText(text)) mutation::Fail(read ? "a text that is no hex text was read" : "a hex text was refused");
+        if (read != IsHexText(text))
+            mutation::Fail(read ? "a text that is no hex text was read" : "a hex text was refused");
         if (!read) {
             if (!(StateOf(file) == before)) mutation::Fail("a refused text changed the file");
             return Outcome::Refused;
         }
         std::wstring expected = text;
         for (wchar_t& c : expected) c = static_cast<wchar_t>(std::towupper(c));
-        if (file.GetLength() != text.size() / 2 || file.GetPosition() != 0 || file.ToHexString().GetString() != expected)
+        if (file.GetLength() != text.size() / 2 || file.GetPosition() != 0 ||
+            file.ToHexString().GetString() != expected)
             mutation::Fail("the bytes read are not those of the text");
         return Outcome::Read;
     }));

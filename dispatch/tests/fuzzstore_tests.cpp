@@ -29,7 +29,8 @@ std::wstring HexText(const Bytes& bytes) {
 
 std::wstring Describe(const ActionList& actions) {
     std::wstring text;
-    for (const auto& action : actions) text += std::to_wstring(action->GetId()) + L":" + action->GetName().GetString() + L" ";
+    for (const auto& action : actions)
+        text += std::to_wstring(action->GetId()) + L":" + action->GetName().GetString() + L" ";
     return text;
 }
 
@@ -49,7 +50,8 @@ std::vector<mutation::Seed> ListSeeds() {
     const Bytes record3 = RecordOfVersion(3);
     Bytes version3 = StoredBytes([](CArchive& archive) { archive << int{-3} << unsigned{1}; });
     version3.insert(version3.end(), record3.begin(), record3.end());
-    return {ArchiveSeed("list v3402", newest), ArchiveSeed("list v1", version1), ArchiveSeed("list v3", version3)};
+    return {ArchiveSeed("list v3402", newest), ArchiveSeed("list v1", version1),
+            ArchiveSeed("list v3", version3)};
 }
 
 class FuzzActionStore : public ::testing::Test {
@@ -86,7 +88,8 @@ class FuzzActionStore : public ::testing::Test {
         const bool loaded = store.LoadActions(vault);
         ExpectUntouched(hex);
         if (loaded) {
-            if (!store.loaded || store.storedListUnread) mutation::Fail("a load that read is not marked loaded");
+            if (!store.loaded || store.storedListUnread)
+                mutation::Fail("a load that read is not marked loaded");
             return Outcome::Read;
         }
         if (!store.storedListUnread) mutation::Fail("a refused list does not keep saves from overwriting it");

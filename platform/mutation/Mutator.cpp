@@ -35,7 +35,8 @@ Bytes WithField(const Bytes& input, const Field& field, std::uint64_t value) {
     if (field.offset >= out.size()) return out;
     if (field.kind == Field::Kind::Binary) {
         const std::size_t width = std::min(field.width, out.size() - field.offset);
-        for (std::size_t i = 0; i < width; ++i) out[field.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        for (std::size_t i = 0; i < width; ++i)
+            out[field.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
         return out;
     }
     const std::string text = std::to_string(static_cast<std::int64_t>(value));
@@ -95,7 +96,8 @@ void Mutator::FlipBit(Bytes& bytes) {
 
 void Mutator::SetByte(Bytes& bytes) {
     if (bytes.empty()) return;
-    static constexpr std::uint8_t kInteresting[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF, '\n', '\r', ';', '=', '<'};
+    static constexpr std::uint8_t kInteresting[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF,
+                                                    '\n', '\r', ';',  '=',  '<'};
     const std::uint8_t value =
         Below(2) == 0 ? kInteresting[Below(std::size(kInteresting))] : static_cast<std::uint8_t>(Below(256));
     bytes[Below(bytes.size())] = value;
@@ -135,7 +137,8 @@ void Mutator::Repeat(Bytes& bytes) {
 
 void Mutator::Cut(Bytes& bytes) { bytes.resize(Below(bytes.size() + 1)); }
 
-Bytes Mutator::Mutate(const Bytes& input, const std::vector<Field>& fields, const std::vector<std::string>& tokens) {
+Bytes Mutator::Mutate(const Bytes& input, const std::vector<Field>& fields,
+                      const std::vector<std::string>& tokens) {
     Bytes bytes = input;
     std::size_t mutations = 1 + Below(4);
     // The fields' offsets are those of the input: set them before anything moves.
@@ -147,13 +150,28 @@ Bytes Mutator::Mutate(const Bytes& input, const std::vector<Field>& fields, cons
     }
     for (; mutations > 0; --mutations) {
         switch (Below(7)) {
-            case 0: FlipBit(bytes); break;
-            case 1: SetByte(bytes); break;
-            case 2: Insert(bytes, tokens); break;
-            case 3: Delete(bytes); break;
-            case 4: Repeat(bytes); break;
-            case 5: Cut(bytes); break;
-            default: FlipBit(bytes); SetByte(bytes); break;
+            case 0:
+                FlipBit(bytes);
+                break;
+            case 1:
+                SetByte(bytes);
+                break;
+            case 2:
+                Insert(bytes, tokens);
+                break;
+            case 3:
+                Delete(bytes);
+                break;
+            case 4:
+                Repeat(bytes);
+                break;
+            case 5:
+                Cut(bytes);
+                break;
+            default:
+                FlipBit(bytes);
+                SetByte(bytes);
+                break;
         }
     }
     return bytes;

@@ -47,7 +47,8 @@ class Mutator {
 
     // One mutant of `input`: one to four mutations stacked. Field mutations come first, while
     // the offsets still hold; tokens (may be empty) are inserted whole.
-    Bytes Mutate(const Bytes& input, const std::vector<Field>& fields, const std::vector<std::string>& tokens);
+    Bytes Mutate(const Bytes& input, const std::vector<Field>& fields,
+                 const std::vector<std::string>& tokens);
 
   private:
     std::size_t Below(std::size_t bound);  // 0 when bound is 0

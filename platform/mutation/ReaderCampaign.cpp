@@ -67,8 +67,8 @@ CurrentInput g_current;
 void PrintCurrent(const char* what) {
     const Bytes* bytes = g_current.bytes.load();
     const std::string* origin = g_current.origin.load();
-    std::fprintf(stderr, "fuzz %s: %s on %s\ninput: %s\n", g_current.reader ? g_current.reader->c_str() : "?", what,
-                 origin ? origin->c_str() : "?", bytes ? HexOf(*bytes, 1024).c_str() : "?");
+    std::fprintf(stderr, "fuzz %s: %s on %s\ninput: %s\n", g_current.reader ? g_current.reader->c_str() : "?",
+                 what, origin ? origin->c_str() : "?", bytes ? HexOf(*bytes, 1024).c_str() : "?");
     std::fflush(stderr);
 }
 
@@ -148,7 +148,8 @@ bool ReaderCampaign::RunOne(const Check& check, const Bytes& input, const std::s
         }
         if (watch.Exceeded() != 0) {
             failure += (failure.empty() ? "" : "; ") + std::string("an allocation of ") +
-                       std::to_string(watch.Exceeded()) + " bytes for an input of " + std::to_string(input.size());
+                       std::to_string(watch.Exceeded()) + " bytes for an input of " +
+                       std::to_string(input.size());
         }
     }
     g_current.startedAt = 0;
@@ -159,7 +160,8 @@ bool ReaderCampaign::RunOne(const Check& check, const Bytes& input, const std::s
         return outcome == Outcome::Read;
     }
     ++tally.failed;
-    if (tally.failures.size() < kFailuresKept) tally.failures.push_back(origin + ": " + failure + "\n  input " + HexOf(input));
+    if (tally.failures.size() < kFailuresKept)
+        tally.failures.push_back(origin + ": " + failure + "\n  input " + HexOf(input));
     return false;
 }
 
@@ -182,7 +184,8 @@ Tally ReaderCampaign::Run(const Check& check, std::size_t mutants) {
         for (const Field& field : seed.fields) {
             for (std::uint64_t value : ExtremeValues(seed.bytes.size())) {
                 RunOne(check, WithField(seed.bytes, field, value),
-                       seed.name + " field at " + std::to_string(field.offset) + " set to " + std::to_string(value),
+                       seed.name + " field at " + std::to_string(field.offset) + " set to " +
+                           std::to_string(value),
                        tally);
             }
         }
@@ -194,8 +197,8 @@ Tally ReaderCampaign::Run(const Check& check, std::size_t mutants) {
                seed.name + " mutant " + std::to_string(i), tally);
     }
     g_current.reader = nullptr;
-    std::printf("fuzz %s: tried %zu, read %zu, refused %zu, failed %zu\n", reader_.c_str(), tally.tried, tally.read,
-                tally.refused, tally.failed);
+    std::printf("fuzz %s: tried %zu, read %zu, refused %zu, failed %zu\n", reader_.c_str(), tally.tried,
+                tally.read, tally.refused, tally.failed);
     std::fflush(stdout);
     return tally;
 }
@@ -229,7 +232,8 @@ Bytes Utf8Of(const std::wstring& text) {
     const int size = static_cast<int>(text.size());
     const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (length > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
     return BytesOf(bytes);
 }
 

@@ -69,9 +69,9 @@ inline mutation::Bytes WithTextsFilled(const mutation::Bytes& stream) {
 // The fields 1 to 13 of a record of `version`.
 inline mutation::Bytes RecordHead(unsigned version) {
     return StoredBytes([version](CArchive& archive) {
-        archive << unsigned{Action::ActivationMenuCommand | Action::ActivationCheckOut} << CString(L"Tools\\Seed")
-                << CString(L"Seed") << CString(L"Every command") << unsigned{105} << CString(L"%\\State\\%")
-                << CString(L"%.fhdprt");
+        archive << unsigned{Action::ActivationMenuCommand | Action::ActivationCheckOut}
+                << CString(L"Tools\\Seed") << CString(L"Seed") << CString(L"Every command") << unsigned{105}
+                << CString(L"%\\State\\%") << CString(L"%.fhdprt");
         if (version >= 3) archive << CString(L"%\\Add\\%");
         archive << unsigned{4} << int{Action::LockKindCheckIn};
         if (version >= 2) archive << int{1} << unsigned{0};
@@ -86,12 +86,14 @@ inline std::vector<mutation::Bytes> NewestCommands() {
     for (unsigned type = 1; type <= Cmd::kLastType; ++type) {
         std::unique_ptr<Cmd> command = Cmd::Create(type, &owner);
         command->SetText(L"Content");
-        if (auto* combo = dynamic_cast<CmdComboBox*>(command.get())) combo->Set(L"Pick", L"Which?", {L"a", L"b"});
+        if (auto* combo = dynamic_cast<CmdComboBox*>(command.get()))
+            combo->Set(L"Pick", L"Which?", {L"a", L"b"});
         if (auto* message = dynamic_cast<CmdSendMsg*>(command.get()))
             message->Set({L"Anna", L"Ben"}, {L"Shop", L"Design"}, L"Subject", L"Text");
         if (auto* card = dynamic_cast<CmdSetCardVar*>(command.get()))
             card->Set(1, L"C:\\f", L"C:\\d", L"v", L"Number", 2, {L"Default", L"Large"});
-        commands.push_back(WithTextsFilled(StoredBytes([&](CArchive& archive) { command->Serialize(archive); })));
+        commands.push_back(
+            WithTextsFilled(StoredBytes([&](CArchive& archive) { command->Serialize(archive); })));
     }
     return commands;
 }
@@ -103,7 +105,8 @@ inline std::vector<mutation::Bytes> NewestCommands() {
 inline mutation::Bytes RecordOfVersion(unsigned version) {
     mutation::Bytes record = detail::RecordHead(version);
     const std::vector<mutation::Bytes> commands = detail::NewestCommands();
-    const mutation::Bytes count = StoredBytes([&](CArchive& archive) { archive << static_cast<unsigned>(commands.size()); });
+    const mutation::Bytes count =
+        StoredBytes([&](CArchive& archive) { archive << static_cast<unsigned>(commands.size()); });
     record.insert(record.end(), count.begin(), count.end());
     for (size_t i = 0; i < commands.size(); ++i) {
         mutation::Bytes command = commands[i];
@@ -116,7 +119,8 @@ inline mutation::Bytes RecordOfVersion(unsigned version) {
     }
     const mutation::Bytes variables = StoredBytes([](CArchive& archive) {
         archive << unsigned{2};
-        archive << CString(L"Reason") << unsigned{Variable::VarTypeRuntimeVariable} << CString(L"") << CString(L"");
+        archive << CString(L"Reason") << unsigned{Variable::VarTypeRuntimeVariable} << CString(L"")
+                << CString(L"");
         archive << CString(L"Card") << unsigned{Variable::VarTypeDatacardVariable} << CString(L"Number")
                 << CString(L"Default");
     });

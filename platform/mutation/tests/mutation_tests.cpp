@@ -27,14 +27,16 @@ TEST(Mutator, SameSeedSameMutantsAndEveryMutantDiffers) {
 TEST(Mutator, FieldsOfAnArchiveStream) {
     // u32 2, the text "ab" (FF FE FF 02 and its units), u32 7, the long text form of 300 units.
     Bytes stream;
-    for (int byte : {2, 0, 0, 0, 0xFF, 0xFE, 0xFF, 2, int{'a'}, 0, int{'b'}, 0, 7, 0, 0, 0, 0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01})
+    for (int byte : {2, 0, 0, 0, 0xFF, 0xFE, 0xFF, 2,    int{'a'}, 0,    int{'b'},
+                     0, 7, 0, 0, 0,    0xFF, 0xFE, 0xFF, 0xFF,     0x2C, 0x01})
         stream.push_back(static_cast<std::uint8_t>(byte));
     for (int i = 0; i < 600; ++i) stream.push_back('x');
     for (int byte : {9, 0, 0, 0}) stream.push_back(static_cast<std::uint8_t>(byte));
     const std::vector<Field> fields = ArchiveFields(stream);
     std::vector<std::pair<size_t, size_t>> found;
     for (const Field& field : fields) found.emplace_back(field.offset, field.width);
-    const std::vector<std::pair<size_t, size_t>> expected = {{0, 4}, {7, 1}, {12, 4}, {19, 1}, {20, 2}, {622, 4}};
+    const std::vector<std::pair<size_t, size_t>> expected = {{0, 4},  {7, 1},  {12, 4},
+                                                             {19, 1}, {20, 2}, {622, 4}};
     EXPECT_EQ(found, expected);
 
     EXPECT_EQ(WithField(stream, fields[0], 0xFFFFFFFFFFFFFFFF)[3], 0xFF);
@@ -64,7 +66,8 @@ Outcome CarelessReader(const Bytes& input) {
 
 TEST(ReaderCampaign, CountsAndCatchesAllocationsPastTheInputAndEscapes) {
     Bytes seed = {5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
-    ReaderCampaign campaign("careless", {{"hello", seed, ArchiveFields(seed)}}, {}, AllocationBudget{1024, 2});
+    ReaderCampaign campaign("careless", {{"hello", seed, ArchiveFields(seed)}}, {},
+                            AllocationBudget{1024, 2});
     const Tally tally = campaign.Run(CarelessReader, 50);
     EXPECT_EQ(tally.tried, 1 + seed.size() + 2 * ExtremeValues(seed.size()).size() + 50);
     EXPECT_EQ(tally.tried, tally.read + tally.refused + tally.failed);
@@ -72,7 +75,9 @@ TEST(ReaderCampaign, CountsAndCatchesAllocationsPastTheInputAndEscapes) {
     EXPECT_GT(tally.refused, 0u);
     ASSERT_GT(tally.failed, 0u);
     const std::string failures = tally.Summary();
-    EXPECT_NE(failures.find("field at 0 set to 2147483647: an exception escaped: std::bad_alloc; an allocation of 2147483647 bytes"), std::string::npos)
+    EXPECT_NE(failures.find("field at 0 set to 2147483647: an exception escaped: std::bad_alloc; an "
+                            "allocation of 2147483647 bytes"),
+              std::string::npos)
         << failures;
 
     // The same reader behind a length check that comes first passes every input.

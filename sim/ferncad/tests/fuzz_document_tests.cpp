@@ -50,8 +50,8 @@ TEST(FuzzDocumentFiles, ReadOrRefusedWithTheProblem) {
     const std::filesystem::path path =
         std::filesystem::path(temp) / ("fuzz-document-" + std::to_string(GetCurrentProcessId()) + ".fhddrw");
     mutation::ReaderCampaign campaign("document files", seeds,
-                                      {"\n", ":", ",", "type: part", "type: drawing", "drawing-view: ", "view-text: ",
-                                       "sheet-paper: ", "\xEF\xBB\xBF", "#"});
+                                      {"\n", ":", ",", "type: part", "type: drawing", "drawing-view: ",
+                                       "view-text: ", "sheet-paper: ", "\xEF\xBB\xBF", "#"});
     const mutation::Tally tally = campaign.Run([&](const Bytes& input) {
         WriteBytes(path, input);
         ferncad::DocumentModel model;

@@ -57,29 +57,34 @@ TEST_P(FuzzScenario, ReadOrRefusedWithItsLine) {
     ASSERT_FALSE(ini.empty()) << "no sample " << GetParam();
     size_t seeded = 0;
 
-    mutation::ReaderCampaign campaign(
-        std::string("scenarios (") + GetParam() + ")", {{GetParam(), ini, mutation::DecimalFields(ini)}},
-        {"[task]", "[file a.fhdprt]", "versions = ", "\n", "=", "[events]", "[action A]", "command = ", "|", "->"});
-    const mutation::Tally tally = campaign.Run([&](const Bytes& input) {
-        WriteBytes(scenarioFolder / "scenario.ini", input);
-        Scenario scenario;
-        std::wstring error;
-        if (!vaultsim::LoadScenario(scenarioFolder.wstring(), &scenario, &error)) {
-            if (error.rfind(L"scenario.ini", 0) != 0) mutation::Fail("a refusal that does not name the file");
-            if (!IsEmpty(scenario)) mutation::Fail("a refused scenario left parts behind");
-            return Outcome::Refused;
-        }
-        // What the scenario says goes into a vault of its own.
-        const std::filesystem::path root = std::filesystem::path(folder.path()) / ("vault" + std::to_string(++seeded));
-        std::filesystem::create_directory(root);
-        {
-            standin::VaultModel model(root.wstring());
-            vaultsim::SeedVault(scenario, model, &error);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-        return Outcome::Read;
-    }, mutation::MutantCount(1000));
+    mutation::ReaderCampaign campaign(std::string("scenarios (") + GetParam() + ")",
+                                      {{GetParam(), ini, mutation::DecimalFields(ini)}},
+                                      {"[task]", "[file a.fhdprt]", "versions = ", "\n", "=", "[events]",
+                                       "[action A]", "command = ", "|", "->"});
+    const mutation::Tally tally = campaign.Run(
+        [&](const Bytes& input) {
+            WriteBytes(scenarioFolder / "scenario.ini", input);
+            Scenario scenario;
+            std::wstring error;
+            if (!vaultsim::LoadScenario(scenarioFolder.wstring(), &scenario, &error)) {
+                if (error.rfind(L"scenario.ini", 0) != 0)
+                    mutation::Fail("a refusal that does not name the file");
+                if (!IsEmpty(scenario)) mutation::Fail("a refused scenario left parts behind");
+                return Outcome::Refused;
+            }
+            // What the scenario says goes into a vault of its own.
+            const std::filesystem::path root =
+                std::filesystem::path(folder.path()) / ("vault" + std::to_string(++seeded));
+            std::filesystem::create_directory(root);
+            {
+                standin::VaultModel model(root.wstring());
+                vaultsim::SeedVault(scenario, model, &error);
+            }
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+            return Outcome::Read;
+        },
+        mutation::MutantCount(1000));
     EXPECT_GT(tally.read, 0u);
     EXPECT_GT(tally.refused, 0u);
     EXPECT_EQ(tally.failed, 0u) << tally.Summary();

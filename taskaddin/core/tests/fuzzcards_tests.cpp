@@ -16,7 +16,8 @@ class FuzzCardMapping : public VdxManagerTest {
     static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
     void SetUp() override {
         VdxManagerTest::SetUp();
-        for (const wchar_t* name : {L"Description", L"Number", L"Title"}) ids[Model().AddVariable(name)] = name;
+        for (const wchar_t* name : {L"Description", L"Number", L"Title"})
+            ids[Model().AddVariable(name)] = name;
         Bind(1);
     }
 
@@ -41,7 +42,8 @@ class FuzzCardMapping : public VdxManagerTest {
         const size_t lines = std::count(text.begin(), text.end(), L'\n') + 1;
         if (entries.size() > lines) mutation::Fail("more entries than lines");
         for (const CardMappingEntry& entry : entries) {
-            if (!ids.count(entry.destinationVariableId)) mutation::Fail("an entry for a variable the vault lacks");
+            if (!ids.count(entry.destinationVariableId))
+                mutation::Fail("an entry for a variable the vault lacks");
             if (entry.kind == CardSourceVariable && !ids.count(entry.sourceVariableId))
                 mutation::Fail("a source variable the vault lacks");
         }
@@ -56,7 +58,8 @@ TEST_F(FuzzCardMapping, LinesNameKnownVariablesAndParseBack) {
                                 FormatFileCardLine({L"Number", CardSourceVariable, L"Title"}) +
                                 FormatFileCardLine({L"Title", CardSourceRevision, L""}) + L"\r\n\nGone;1;\n";
     const Bytes bytes = mutation::Utf8Of(stored);
-    mutation::ReaderCampaign campaign("FileCardData (run)", {{"card mapping", bytes, mutation::DecimalFields(bytes)}},
+    mutation::ReaderCampaign campaign("FileCardData (run)",
+                                      {{"card mapping", bytes, mutation::DecimalFields(bytes)}},
                                       {";", "\n", "\r\n", "Number;100;", "Title", ";8;"});
     const mutation::Tally tally = campaign.Run([this](const Bytes& input) { return Read(input); });
     EXPECT_GT(tally.read, 0u);

@@ -49,9 +49,12 @@ class FuzzFileLists : public VdxManagerTest {
         EXPECT_EQ(S_OK, manager.WriteFileList(task, 1, nullptr));
         const std::wstring outputs = Stored(L"__output_list");
         const std::wstring indented =
-            L"<?xml version=\"1.0\"?>\r\n<sels>\r\n\t<sel>\r\n\t\t<path>p</path>\r\n\t\t<ver>2</ver>\r\n\t</sel>\r\n</sels>\r\n";
+            L"<?xml "
+            L"version=\"1.0\"?>\r\n<sels>\r\n\t<sel>\r\n\t\t<path>p</path>\r\n\t\t<ver>2</ver>\r\n\t</"
+            L"sel>\r\n</sels>\r\n";
         std::vector<mutation::Seed> seeds;
-        for (const auto& [name, text] : {std::pair{"print selection", print}, {"conversion outputs", outputs},
+        for (const auto& [name, text] : {std::pair{"print selection", print},
+                                         {"conversion outputs", outputs},
                                          {"indented by another writer", indented}}) {
             const Bytes bytes = mutation::Utf8Of(text);
             seeds.push_back({name, bytes, mutation::DecimalFields(bytes)});

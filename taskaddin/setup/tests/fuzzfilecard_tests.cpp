@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "FileCardIds.h"
 #include "FileCardPageDlg.h"
 #include "ReaderCampaign.h"
 #include "SetupResources.h"
 #include "UserActions.h"
 #include "setup_support.h"
-#include "FileCardIds.h"
 
 namespace setuptest {
 namespace {
@@ -67,12 +67,14 @@ class FuzzFileCardPage : public SetupPageTest {
 };
 
 TEST_F(FuzzFileCardPage, LoadsAnyTextAndSavesItBackTheSame) {
-    const std::wstring stored = L"Description;8;Made by; us\nNumber;100;Title\nTitle;4;\r\n\nGone;1;\nTitle;77;x\n";
+    const std::wstring stored =
+        L"Description;8;Made by; us\nNumber;100;Title\nTitle;4;\r\n\nGone;1;\nTitle;77;x\n";
     const Bytes bytes = mutation::Utf8Of(stored);
-    mutation::ReaderCampaign campaign("FileCardData (page)", {{"card mapping", bytes, mutation::DecimalFields(bytes)}},
+    mutation::ReaderCampaign campaign("FileCardData (page)",
+                                      {{"card mapping", bytes, mutation::DecimalFields(bytes)}},
                                       {";", "\n", "\r", "Number;100;", "Title", ";8;"});
-    const mutation::Tally tally = campaign.Run([this](const Bytes& input) { return Read(input); },
-                                               mutation::MutantCount(200));
+    const mutation::Tally tally =
+        campaign.Run([this](const Bytes& input) { return Read(input); }, mutation::MutantCount(200));
     EXPECT_GT(tally.read, 0u);
     EXPECT_EQ(tally.failed, 0u) << tally.Summary();
 }
