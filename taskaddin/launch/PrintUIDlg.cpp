@@ -94,24 +94,6 @@ bool IsBeforeWindowsXP() {
 
 }  // namespace
 
-long ReadTaskInt(const wchar_t* name, IVdxTaskInstance* task, long defaultValue) {
-    if (!task) return defaultValue;
-    _variant_t value;
-    if (FAILED(task->GetValue(_bstr_t(name), &value)) || value.vt == VT_EMPTY) return defaultValue;
-    if (value.vt == VT_I4) return value.lVal;
-    // A boolean of the setup pages (-1) or any number type: converted, never cut to its low bits.
-    if (FAILED(VariantChangeType(&value, &value, 0, VT_I4))) return defaultValue;
-    return value.lVal;
-}
-
-std::wstring ReadTaskText(const wchar_t* name, IVdxTaskInstance* task) {
-    if (!task) return {};
-    _variant_t value;
-    if (FAILED(task->GetValue(_bstr_t(name), &value)) || value.vt == VT_EMPTY) return {};
-    if (FAILED(VariantChangeType(&value, &value, 0, VT_BSTR)) || !value.bstrVal) return {};
-    return std::wstring(value.bstrVal, SysStringLen(value.bstrVal));
-}
-
 bool ShowPrintDialog(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items, bool show) {
     if (!cmd) {
         MessageBoxW(nullptr, L"VdxCmd struct is NULL", L"FERNHOLD Print Add-In", MB_TASKMODAL);

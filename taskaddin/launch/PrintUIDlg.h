@@ -22,18 +22,13 @@
 #include "PrintUIMarginsDlg.h"
 #include "SafeArray.h"
 #include "SizeGrip.h"
+#include "TaskInstanceValues.h"
 #include "vdx.h"
 
 // Runs the dialog over the command's items (show false: applies the stored defaults without
 // showing it, unless they do not pass its checks). True when it ended with OK: the item array
 // then holds the ticked files and the task instance the user's choices.
 bool ShowPrintDialog(IVdxVault5* vault, VdxCmd* cmd, SAFEARRAY** items, bool show);
-
-// A task value as a number: the default when the value cannot be read, is empty or does not
-// convert to a number. Booleans come as 0 or -1.
-long ReadTaskInt(const wchar_t* name, IVdxTaskInstance* task, long defaultValue);
-// A task value as text: empty when it cannot be read, is empty or does not convert.
-std::wstring ReadTaskText(const wchar_t* name, IVdxTaskInstance* task);
 
 // The last-write time of a local file as an OLE date in local time, rounded down to an even
 // second: E_VDX_FILE_NOT_FOUND or E_VDX_FILE_SHARE_ERROR when it cannot be found, E_FAIL when

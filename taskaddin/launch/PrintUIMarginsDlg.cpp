@@ -10,6 +10,7 @@
 #include "ErrorMessages.h"
 #include "MarginsFilesIds.h"
 #include "SetupResources.h"
+#include "TaskInstanceValues.h"
 #include "TaskValues.h"
 #include "VelmoraApp.h"
 
@@ -71,23 +72,6 @@ constexpr GroupMember kGroups[] = {
     {FooterLabels, IDC_LAUNCHMARGINS_FOOTER_RIGHT_LABEL}, {FooterTexts, IDC_LAUNCHMARGINS_FOOTER_LEFT},
     {FooterTexts, IDC_LAUNCHMARGINS_FOOTER_CENTER},       {FooterTexts, IDC_LAUNCHMARGINS_FOOTER_RIGHT},
 };
-
-// The task instance's value as a number: the default when the call fails, the value is empty or
-// it does not convert.
-long ReadTaskInt(IVdxTaskInstance* task, const wchar_t* name, long defaultValue) {
-    _variant_t value;
-    if (FAILED(task->GetValue(_bstr_t(name), &value)) || V_VT(&value) == VT_EMPTY) return defaultValue;
-    if (V_VT(&value) != VT_I4 && FAILED(VariantChangeType(&value, &value, 0, VT_I4))) return defaultValue;
-    return V_I4(&value);
-}
-
-// The task instance's value as text, empty when it cannot be had.
-CString ReadTaskText(IVdxTaskInstance* task, const wchar_t* name) {
-    _variant_t value;
-    if (FAILED(task->GetValue(_bstr_t(name), &value)) || V_VT(&value) == VT_EMPTY) return CString();
-    if (V_VT(&value) != VT_BSTR && FAILED(VariantChangeType(&value, &value, 0, VT_BSTR))) return CString();
-    return CString(V_BSTR(&value), static_cast<int>(SysStringLen(V_BSTR(&value))));
-}
 
 struct ModuleFreer {
     void operator()(HMODULE module) const { FreeLibrary(module); }
@@ -160,7 +144,7 @@ void PrintUIMarginsDlg::LoadFromTaskInstance() {
 }
 
 void PrintUIMarginsDlg::LoadMargins() {
-    marginType_ = ReadTaskInt(task_, kMarginType, kChosenAtLaunch);
+    marginType_ = ReadTaskInt(kMarginType, task_, kChosenAtLaunch);
     if (marginType_ != kChosenAtLaunch) {
         for (int id : {IDC_LAUNCHMARGINS_GROUP, IDC_LAUNCHMARGINS_PRINTER, IDC_LAUNCHMARGINS_CUSTOM})
             mbShowCtrl(id, false);
@@ -175,13 +159,13 @@ void PrintUIMarginsDlg::LoadMargins() {
     OnMarginChoice();
     for (const Section& margin : kMargins) {
         // The setup's millimetres (VT_R4) come as whole ones; a missing margin leaves the edit empty.
-        const long value = ReadTaskInt(task_, margin.name, -1);
+        const long value = ReadTaskInt(margin.name, task_, -1);
         if (value >= 0) SetDlgItemInt(margin.editId, static_cast<UINT>(value), FALSE);
     }
 }
 
 void PrintUIMarginsDlg::LoadHeader() {
-    headerType_ = ReadTaskInt(task_, kHeaderType, kChosenAtLaunch);
+    headerType_ = ReadTaskInt(kHeaderType, task_, kChosenAtLaunch);
     if (headerType_ != kChosenAtLaunch) {
         for (int group : {HeaderBox, HeaderLabels, HeaderTexts}) mvShowGroup(group, false);
         const int up =
@@ -191,18 +175,18 @@ void PrintUIMarginsDlg::LoadHeader() {
     }
     CheckDlgButton(IDC_LAUNCHMARGINS_HEADER, BST_UNCHECKED);
     OnHeaderCheck();
-    for (const Section& text : kHeaderTexts) SetDlgItemText(text.editId, ReadTaskText(task_, text.name));
+    for (const Section& text : kHeaderTexts) SetDlgItemText(text.editId, ReadTaskText(text.name, task_).c_str());
 }
 
 void PrintUIMarginsDlg::LoadFooter() {
-    footerType_ = ReadTaskInt(task_, kFooterType, kChosenAtLaunch);
+    footerType_ = ReadTaskInt(kFooterType, task_, kChosenAtLaunch);
     if (footerType_ != kChosenAtLaunch) {
         for (int group : {FooterBox, FooterLabels, FooterTexts}) mvShowGroup(group, false);
         return;
     }
     CheckDlgButton(IDC_LAUNCHMARGINS_FOOTER, BST_UNCHECKED);
     OnFooterCheck();
-    for (const Section& text : kFooterTexts) SetDlgItemText(text.editId, ReadTaskText(task_, text.name));
+    for (const Section& text : kFooterTexts) SetDlgItemText(text.editId, ReadTaskText(text.name, task_).c_str());
 }
 
 void PrintUIMarginsDlg::SaveToTaskInstance(CDataExchange* dx) {

@@ -1,5 +1,5 @@
 // The print launch dialog where its inputs or its host misbehave: a hidden launch that cannot
-// print as stored, values of other types, old file dates, a file reached twice under one
+// print as stored, a margins page that cannot write its values, values of other types, old file dates, a file reached twice under one
 // parent, unsupported files ticked by hand, and callbacks asked with null out pointers.
 #include "printlaunch_fixture.h"
 // The fixture's headers first: commctrl.h needs the Windows types.
@@ -50,6 +50,30 @@ TEST_F(PrintLaunchTest, HiddenLaunchThatFailsItsChecksShowsTheDialog) {
         EXPECT_TRUE(shown) << c.what;
         EXPECT_EQ(command, ItemIds()) << c.what << ": the command's items stay";
     }
+}
+
+// A margins page whose write the task instance refuses keeps the dialog open on its tab: "Print"
+// would otherwise go on with the stored margins and queue a print the user did not choose.
+TEST_F(PrintLaunchTest, AFailedMarginsWriteKeepsTheDialogOpenOnItsTab) {
+    SeedLaunch(L"__printer_margintype", _variant_t(1L, VT_I4));
+    bool open = false;
+    int tab = -1;
+    mfctest::ModalScript script;
+    script.ExpectDialog(IDD_PRINT_LAUNCH, [&](HWND dialog) {
+        // The page's first write: the margin type of "Use printer's margins".
+        LaunchLog().Fail(L"IVdxTaskInstance::SetValue", E_FAIL, 1);
+        mfctest::Click(dialog, IDOK);
+        LaunchLog().ClearFaults();
+        open = IsWindow(dialog) && IsWindowVisible(dialog);
+        tab = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PRINTUI_TABS, TCM_GETCURSEL, 0, 0));
+    }, IDCANCEL);
+    script.ExpectMessageBox(IDOK);
+    EXPECT_FALSE(Launch({frame}));
+    ASSERT_TRUE(script.Verify()) << Narrow(script.Summary());
+    EXPECT_TRUE(open);
+    EXPECT_EQ(1, tab) << "the Margins tab";
+    EXPECT_EQ(-99, LaunchNumber(L"__printer_copycount")) << "nothing of the dialog's own is written";
+    EXPECT_EQ(std::vector<long>{frame}, ItemIds()) << "the command's items stay";
 }
 
 // Booleans of the setup pages and numbers of any type are converted, not cut to their low bits.
