@@ -9,6 +9,7 @@
 
 #include "ScenarioText.h"
 #include "UserActions.h"
+#include "XRefTreeList.h"
 
 namespace vaultsim {
 
@@ -119,7 +120,106 @@ std::wstring Tick(HWND control, bool checked) {
     return {};
 }
 
+struct ClassSearch {
+    const wchar_t* name;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectClass(HWND window, LPARAM search) {
+    auto* s = reinterpret_cast<ClassSearch*>(search);
+    if (IsClass(window, s->name)) s->found.push_back(window);
+    return TRUE;
+}
+
+// The windows of that class in root, at any depth.
+std::vector<HWND> WindowsOfClass(HWND root, const wchar_t* name) {
+    ClassSearch search{name, {}};
+    EnumChildWindows(root, CollectClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring TabText(HWND tabs, int index) {
+    wchar_t text[256] = L"";
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = static_cast<int>(std::size(text));
+    if (!SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item))) return {};
+    return text;
+}
+
+std::wstring RowName(HWND list, int row) {
+    wchar_t text[MAX_PATH] = L"";
+    ListView_GetItemText(list, row, 0, text, static_cast<int>(std::size(text)));
+    return text;
+}
+
+int RowIndent(HWND list, int row) {
+    LVITEMW item{};
+    item.mask = LVIF_INDENT;
+    item.iItem = row;
+    ListView_GetItem(list, &item);
+    return item.iIndent;
+}
+
+// 0: the row has no tick box, 1 unticked, 2 ticked.
+UINT TickImage(HWND list, int row) { return (ListView_GetItemState(list, row, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12; }
+
+// The row of the file, found top down as a person looks: a closed row is opened before the search
+// goes past it (its children come right below it). -1 when no row has that name.
+int FindTreeRow(HWND tree, HWND list, const std::wstring& name) {
+    // A tree whose references lead round in a circle opens without end: the search stops somewhere.
+    constexpr int kMostRows = 10000;
+    for (int row = 0; row < ListView_GetItemCount(list) && row < kMostRows; ++row) {
+        if (SameText(RowName(list, row), name)) return row;
+        const bool open = row + 1 < ListView_GetItemCount(list) && RowIndent(list, row + 1) > RowIndent(list, row);
+        if (!open) mfctest::DoubleClickListViewItem(tree, standin::kXRefTreeListViewId, row);
+    }
+    return -1;
+}
+
 }  // namespace
+
+std::wstring ChooseTab(const std::wstring& title, HWND root, const std::wstring& where) {
+    std::vector<std::wstring> titles;
+    for (HWND tabs : WindowsOfClass(root, WC_TABCONTROLW)) {
+        if (!ShownOnPage(tabs, root)) continue;
+        const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+        for (int index = 0; index < count; ++index) {
+            const std::wstring text = TabText(tabs, index);
+            if (!SameText(text, title)) {
+                titles.push_back(text);
+                continue;
+            }
+            if (!IsWindowEnabled(tabs)) return L"the tabs are disabled on " + where;
+            const HWND parent = GetParent(tabs);
+            const int id = GetDlgCtrlID(tabs);
+            if (mfctest::Notify(parent, id, TCN_SELCHANGING)) return L"the tab \"" + title + L"\" refuses to show";
+            SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+            mfctest::Notify(parent, id, TCN_SELCHANGE);
+            return {};
+        }
+    }
+    std::wstring known;
+    for (const std::wstring& text : titles) known += (known.empty() ? L"" : L", ") + text;
+    return where + L" has no tab \"" + title + L"\" (it has: " + (known.empty() ? L"none" : known) + L")";
+}
+
+std::wstring DoTreeStep(const ScenarioSetupStep& step, HWND root, const std::wstring& where) {
+    const std::vector<HWND> trees = WindowsOfClass(root, standin::kXRefTreeListClass);
+    if (trees.empty()) return where + L" has no tree of files";
+    const HWND tree = trees.front();
+    if (!ShownOnPage(tree, root)) return L"the tree of files is hidden on " + where;
+    const HWND list = GetDlgItem(tree, standin::kXRefTreeListViewId);
+    const int row = FindTreeRow(tree, list, step.text);
+    if (row < 0) return L"the tree of files on " + where + L" has no row " + step.text;
+    if (TickImage(list, row) == 0) return L"the row of " + step.text + L" has no tick box";
+    const bool ticked = step.kind == StepKind::TickFile;
+    ListView_SetCheckState(list, row, ticked);
+    if ((TickImage(list, row) == 2) != ticked)
+        return L"the row of " + step.text + L" refuses to be " + (ticked ? L"ticked" : L"unticked");
+    return {};
+}
 
 std::wstring DoControlStep(const ScenarioSetupStep& step, HWND root, const std::wstring& where) {
     bool hidden = false;

@@ -48,6 +48,8 @@ bool IsLaunchDialog(HWND window) {
 
 void Click(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
+std::wstring Where(HWND dialog) { return L"the dialog \"" + WindowText(dialog) + L"\""; }
+
 // The steps of a [launch], each group run on the launch dialog it answers as that dialog shows.
 class LaunchSteps {
   public:
@@ -168,9 +170,12 @@ class LaunchSteps {
             case StepKind::AddFiles:
                 return Add(step, window);
             case StepKind::Page:
-                return L"a launch has no pages to show";
+                return ChooseTab(step.text, window, Where(window));
+            case StepKind::TickFile:
+            case StepKind::UntickFile:
+                return DoTreeStep(step, window, Where(window));
             default:
-                return DoControlStep(step, window, L"the dialog \"" + WindowText(window) + L"\"");
+                return DoControlStep(step, window, Where(window));
         }
     }
 

@@ -607,14 +607,22 @@ bool Parser::LaunchKey(const std::wstring& key, const std::wstring& value, bool 
             start = end + 1;
         }
         if (folder && step.paths.size() != 1) return Fail(line_, L"add folder takes one folder");
+    } else if (SameText(key, L"page")) {
+        if (value.empty()) return Fail(line_, L"page needs a tab's title: \"page = <title>\"");
+        step.kind = Kind::Page;
+        step.text = value;
+    } else if (SameText(key, L"tick file") || SameText(key, L"untick file")) {
+        if (value.empty()) return Fail(line_, key + L" needs the file's name: \"" + key + L" = <name>\"");
+        step.kind = SameText(key, L"tick file") ? Kind::TickFile : Kind::UntickFile;
+        step.text = value;
     } else if (!ControlStep(key, value, hasValue,
                             {{L"type", Kind::Type},
                              {L"pick", Kind::Pick},
                              {L"tick", Kind::Tick},
                              {L"untick", Kind::Untick},
                              {L"click", Kind::Click}},
-                            L"a launch step is add folder, add files, type, pick, tick, untick, click, ok or cancel, "
-                            L"not \"" + key + L"\"",
+                            L"a launch step is add folder, add files, page, type, pick, tick, untick, tick file, "
+                            L"untick file, click, ok or cancel, not \"" + key + L"\"",
                             &step)) {
         return false;
     }

@@ -86,9 +86,16 @@
  *                                          files become the task's)
  *     add files = Parts\A.fhdprt, B.dxf    its Add Files, those files chosen in the file browser
  *                                          (under the file type "All files")
- *     type 402 = 10                        type, pick, tick, untick and click as in [setup], on
- *     tick 301                             the dialog or page being answered (a reference ticked,
- *                                          a margin changed)
+ *     tick file = Plate.fhdprt             the print launch dialog: ticks the first row of that
+ *     untick file = Frame.fhddrw           file (its name, case ignored) in the dialog's tree of
+ *                                          files, references and drawings (untick file unticks
+ *                                          it), opening each closed row above it (a double-click)
+ *                                          as a person does to find it
+ *     page = Margins                       shows the dialog's tab of that title (a click on it)
+ *     type 273 = 20                        type, pick, tick, untick and click as in [setup], on
+ *     pick 339 = Plotter                   the dialog or page being answered, on the tab shown
+ *                                          (a margin typed on the print dialog's Margins tab,
+ *                                          its printer and paper picked)
  *     ok                                   its OK (or cancel: its Cancel); the next steps answer
  *                                          the next dialog. A run presses OK on a dialog that no
  *                                          steps are left for, Cancel on one whose steps cannot
@@ -248,9 +255,12 @@ enum StatusRequest : long {
 
 // One step of a task's [setup] or [launch], or of the administration's [administrate].
 struct ScenarioSetupStep {
-    enum class Kind { Page, Type, Pick, Tick, Untick, Click, Ok, Cancel, Row, AddFolder, AddFiles } kind = Kind::Page;
+    enum class Kind {
+        Page, Type, Pick, Tick, Untick, Click, Ok, Cancel, Row, AddFolder, AddFiles, TickFile, UntickFile
+    } kind = Kind::Page;
     int control = 0;    // type, pick, tick, untick, click and row: the control's id on the page shown
-    std::wstring text;  // page: its title; type: the text; pick: the item; row: its first column
+    std::wstring text;  // page: its title; type: the text; pick: the item; row: its first column;
+                        // tick file, untick file: the file's name
     std::vector<std::wstring> paths;  // add folder: the folder; add files: the files (vault paths)
     std::wstring line;  // as written
     int lineNumber = 0;

@@ -303,6 +303,81 @@ TEST_F(SampleScenario, PrintsAsThePrintSetupPagesAskedFor) {
         << run.Text();
 }
 
+// The print launch sample: a print task set up through its four pages, launched through the real
+// print dialog, whose [launch] ticks the plate and unticks the frame in its tree, changes two
+// margins on its Margins tab and picks the plotter and A3; the CAD application then prints what
+// was ticked (the drawing was so by the task's rule) as chosen.
+TEST_F(SampleScenario, PrintsWhatTheLaunchDialogTickedAsItChose) {
+    Outcome run = RunScenario(BesideThisProgram(L"sample-print-launch"));
+    ASSERT_EQ(0u, run.exitCode) << run.Text();
+    EXPECT_TRUE(run.Has("Setup: closed with OK")) << run.Text();
+    for (const char* stored : {"  integer __printer_prseltype = 1", "  integer __printer_margintype = 1",
+                               "  yes/no __printer_showprintdlg = yes", "  yes/no __printer_usersizechange = yes"})
+        EXPECT_TRUE(run.Has(stored)) << stored << "\n" << run.Text();
+    EXPECT_TRUE(run.Has("Launch: dialog \"Print\"")) << run.Text();
+    for (const char* step : {": tick file = Plate.fhdprt", ": page = Margins", ": type 273 = 20", ": pick 338 = A3"})
+        EXPECT_TRUE(HasLine(run, "Launch line ", step)) << step << "\n" << run.Text();
+    EXPECT_FALSE(run.HasStartingWith("Launch: line ")) << "every step was done\n" << run.Text();
+    EXPECT_TRUE(run.Has("Launch: the task is queued with 2 items:")) << run.Text();
+    EXPECT_TRUE(HasLine(run, "  file ", "\\Vault\\Drawings\\FrameDrawing.fhddrw")) << run.Text();
+    EXPECT_TRUE(HasLine(run, "  file ", "\\Vault\\Parts\\Plate.fhdprt")) << run.Text();
+    EXPECT_FALSE(HasLine(run, "  file ", "\\Vault\\Assemblies\\Frame.fhdasm")) << "unticked\n" << run.Text();
+    EXPECT_TRUE(run.Has("Other files in the vault folders: 2")) << run.Text();
+    // Both records: the plotter, A3 (the CAD application's 8), 20 mm top and 15 mm left of the
+    // launch, 10 mm of the setup elsewhere; the drawing with both its sheets.
+    const std::vector<const char*> common = {"    printer: Plotter", "    copies: 1", "    use-printer-margins: no",
+                                             "    margins: 0.02, 0.01, 0.015, 0.01", "    paper-size: 8",
+                                             "    orientation: 1"};
+    const struct {
+        const char* output;
+        std::vector<const char*> lines;
+    } records[] = {
+        {"  Drawings\\FrameDrawing.fhddrw.print.txt", {"    printed-sheets: Assembly, Flat pattern"}},
+        {"  Parts\\Plate.fhdprt.print.txt", {"    type: part"}},
+    };
+    for (const auto& expected : records) {
+        const std::vector<std::string> record = DetailsOf(run, expected.output);
+        std::vector<const char*> lines = common;
+        lines.insert(lines.end(), expected.lines.begin(), expected.lines.end());
+        for (const char* line : lines)
+            EXPECT_NE(record.end(), std::find(record.begin(), record.end(), line))
+                << expected.output << ": " << line << "\n" << run.Text();
+    }
+    EXPECT_TRUE(HasLine(run, "Task status: 7 (finished successfully), 0x00000000 (", "), no message"))
+        << run.Text();
+}
+
+// A print dialog step that cannot be done cancels the dialog, and so the launch: nothing prints.
+TEST_F(SampleScenario, APrintDialogStepThatCannotBeDoneCancelsTheLaunch) {
+    standin::TempFolder copy;
+    const std::filesystem::path folder = std::filesystem::path(copy.path()) / L"launch";
+    std::filesystem::copy(std::filesystem::path(BesideThisProgram(L"sample-print-launch")), folder,
+                          std::filesystem::copy_options::recursive);
+    std::ifstream in(folder / L"scenario.ini", std::ios::binary);
+    const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const struct {
+        std::string step, instead, problem;
+    } cases[] = {
+        {"tick file = Plate.fhdprt", "tick file = Hinge.fhdprt",
+         "cannot be done: the tree of files on the dialog \"Print\" has no row Hinge.fhdprt"},
+        {"page = Margins", "page = Header", "cannot be done: the dialog \"Print\" has no tab \"Header\" (it has: Files, Margins)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instead);
+        std::string changed = ini;
+        const std::size_t at = changed.rfind(c.step);
+        ASSERT_NE(std::string::npos, at);
+        changed.replace(at, c.step.size(), c.instead);
+        std::ofstream(folder / L"scenario.ini", std::ios::binary) << changed;
+        Outcome run = RunScenario(folder.wstring());
+        EXPECT_EQ(24u, run.exitCode) << run.Text();
+        EXPECT_TRUE(HasLine(run, "Launch: line ", c.problem)) << run.Text();
+        EXPECT_TRUE(run.Has("Launch: cancelled, no task is queued")) << run.Text();
+        EXPECT_FALSE(run.HasStartingWith("Task status: ")) << run.Text();
+    }
+}
+
 // A launch without a selection answered by the scenario's [launch]: the add-in's file selection
 // dialog takes the folder its steps add, the conversion settings page it offers in the client's
 // launch dialog takes the format they pick, and the run converts the folder's files to it; a

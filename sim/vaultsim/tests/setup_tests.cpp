@@ -205,15 +205,35 @@ TEST(LaunchSection, ReadsTheStepsOfEachDialogAndNamesTheFaultOfABadOne) {
     EXPECT_EQ(Kind::Tick, steps[4].kind);
     EXPECT_EQ(13, steps[5].lineNumber);
     EXPECT_TRUE(CheckSetupsForRun(scenario, &error)) << Narrow(error);
+    // The print launch dialog's: its tree's rows by file name, its tabs by title.
+    ASSERT_TRUE(LoadLaunchIni("[launch]\ntick file = Plate.fhdprt\nuntick file = Frame.fhdasm\npage = Margins\n"
+                              "type 273 = 20\nok\n",
+                              &scenario, &error))
+        << Narrow(error);
+    const std::vector<ScenarioSetupStep>& print = scenario.tasks.at(0).launch;
+    ASSERT_EQ(5u, print.size());
+    const struct {
+        Kind kind;
+        const wchar_t* text;
+    } expected[] = {{Kind::TickFile, L"Plate.fhdprt"}, {Kind::UntickFile, L"Frame.fhdasm"}, {Kind::Page, L"Margins"},
+                    {Kind::Type, L"20"}, {Kind::Ok, L""}};
+    for (std::size_t i = 0; i < print.size(); ++i) {
+        EXPECT_EQ(expected[i].kind, print[i].kind) << i;
+        EXPECT_EQ(expected[i].text, print[i].text) << i;
+    }
 
     struct Case {
         const char* what;
         std::string launch;
         std::string error;
     } cases[] = {
-        {"unknown step", "[launch]\npage = Conversion Settings\nok\n",
-         "scenario.ini line 8: a launch step is add folder, add files, type, pick, tick, untick, click, ok or "
-         "cancel, not \"page\""},
+        {"unknown step", "[launch]\nrow 201 = Parts\nok\n",
+         "scenario.ini line 8: a launch step is add folder, add files, page, type, pick, tick, untick, tick file, "
+         "untick file, click, ok or cancel, not \"row 201\""},
+        {"a tree step without a name", "[launch]\ntick file\nok\n",
+         "scenario.ini line 8: tick file needs the file's name: \"tick file = <name>\""},
+        {"a tab without a title", "[launch]\npage =\nok\n",
+         "scenario.ini line 8: page needs a tab's title: \"page = <title>\""},
         {"two folders", "[launch]\nadd folder = Parts, Parts\nok\n", "scenario.ini line 8: add folder takes one folder"},
         {"a folder not in the vault", "[launch]\nadd folder = Drawings\nok\n",
          "scenario.ini line 8: folder Drawings is not in the vault"},
