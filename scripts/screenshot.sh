@@ -6,6 +6,7 @@
 #   --title <text>   capture the window with this title instead
 #   --menus          with the popup menus open over or beside it (the part of the screen they cover)
 #   SCREENSHOT_WAIT  seconds to wait for the window (default 60)
+#   SCREENSHOT_SETTLE_MS  how long a dialog must stay before it is taken (default 1000)
 # For the run the prefix's wineserver is restarted with the X11 display driver (Wine drawing the
 # window frames itself, as there is no window manager); afterwards the null driver is back.
 set -euo pipefail
@@ -18,8 +19,9 @@ if [ "${1:-}" = "--inside-display" ]; then
   wait_seconds=${SCREENSHOT_WAIT:-60}
   program=$(basename "$exe")
   # A main window is shown first and a dialog over it a moment later; a mapped window is painted
-  # a moment after that. An owned window (a dialog) is taken once it has stayed put this long...
-  dialog_settle_ms=1000
+  # a moment after that. An owned window (a dialog) is taken once it has stayed put this long
+  # (longer with SCREENSHOT_SETTLE_MS, for steps whose dialogs come and go before the last)...
+  dialog_settle_ms=${SCREENSHOT_SETTLE_MS:-1000}
   # ...a main window only after longer, as a dialog may still be on its way.
   main_settle_ms=5000
 

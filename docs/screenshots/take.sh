@@ -4,6 +4,9 @@
 #  - a folder with a scenario.ini: its [setup] steps, left open (no ok or cancel at the end), bring
 #    up a page of the client's task setup dialog or a format's option dialog; vaultsim --setup does
 #    them and leaves the dialog;
+#  - a folder with a scenario.ini holding a [launch]: its steps, left open, bring up a dialog of
+#    the first task's launch (the file selection dialog, the print launch dialog on a tab);
+#    vaultsim --launch does them and leaves the dialog;
 #  - a folder named details-*: a scenario whose tasks vaultsim --details runs; the picture is the
 #    details view of its task;
 #  - a folder with an administrate.ini: its [administrate] steps bring up a dialog of the dispatch
@@ -30,6 +33,9 @@ for name in "${names[@]}"; do
   elif [[ "$name" == details-* ]]; then
     # The run's own windows come and go before the view opens: wait for the view by its title.
     bash scripts/screenshot.sh --title "Task Details" "$vaultsim" --scenario "$folder" --details "docs/$name.png"
+  elif grep -qi '^\[launch\]' "$folder/scenario.ini"; then
+    # The browsers a step opens come and go first, each a few seconds on a drawn display.
+    SCREENSHOT_SETTLE_MS=6000 bash scripts/screenshot.sh "$vaultsim" --scenario "$folder" --launch "docs/$name.png"
   else
     bash scripts/screenshot.sh "$vaultsim" --scenario "$folder" --setup "docs/$name.png"
   fi
