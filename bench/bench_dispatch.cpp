@@ -117,7 +117,8 @@ bool MenuAction(const bench::Options& options, const std::wstring& work) {
         std::vector<long> fileIds;
         for (long n = 1; n <= size; ++n) fileIds.push_back(run.FileId(n));
         const long command = run.MenuId(L"Bench\\Walk");
-        bool done = true;
+        // A first, untimed run makes the parameter files, which the timed runs then write over.
+        bool done = run.host->RunMenuCommand(command, fileIds, {}, standin::VaultModel::kRootFolderId).result == S_OK;
         const bench::Figure figure = bench::Measure(options.repetitions, nullptr, [&] {
             done = run.host->RunMenuCommand(command, fileIds, {}, standin::VaultModel::kRootFolderId).result == S_OK && done;
         });

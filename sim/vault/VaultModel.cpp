@@ -164,16 +164,22 @@ VaultModel::VaultModel(const std::wstring& rootPath)
     root.localPath = rootPath_;
     std::size_t slash = rootPath_.find_last_of(L'\\');
     root.name = slash == std::wstring::npos ? rootPath_ : rootPath_.substr(slash + 1);
+    folderIdsByPath_[PathKey(root.localPath)] = root.id;
     folders_.push_back(root);
     users_.push_back({kLoggedInUserId, userName_});
 }
 
 bool VaultModel::NameTaken(const VaultFolder& folder, const std::wstring& name) const {
-    for (long id : folder.subFolderIds)
-        if (SamePath(folders_[id - 1].name, name)) return true;
-    for (long id : folder.fileIds)
-        if (SamePath(files_[id - kFirstFileId].file.name, name)) return true;
-    return false;
+    const std::wstring key = PathKey(folder.localPath + L"\\" + name);
+    return fileIdsByPath_.count(key) > 0 || folderIdsByPath_.count(key) > 0;
+}
+
+// SamePath compares ignoring case as the system's ordinal comparison does: the key is the path
+// in the system's upper case, so that a vault of thousands of files finds a path in one look-up.
+std::wstring VaultModel::PathKey(const std::wstring& path) {
+    std::wstring key = path;
+    if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    return key;
 }
 
 VaultFolder* VaultModel::FindFolder(long id) {
@@ -215,6 +221,7 @@ long VaultModel::AddFolderLocked(long parentId, const std::wstring& name) {
     if (!CreateDirectoryW(folder.localPath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return 0;
     parent->subFolderIds.push_back(folder.id);
+    folderIdsByPath_[PathKey(folder.localPath)] = folder.id;
     folders_.push_back(folder);
     return folder.id;
 }
@@ -240,6 +247,7 @@ long VaultModel::AddFile(long folderId, const std::wstring& name, long version, 
     stored.versions.assign(version, seeded);
     stored.localVersion = version;
     folder->fileIds.push_back(stored.file.id);
+    fileIdsByPath_[PathKey(stored.file.localPath)] = stored.file.id;
     files_.push_back(std::move(stored));
     return files_.back().file.id;
 }
@@ -263,17 +271,15 @@ std::optional<VaultFile> VaultModel::File(long id) const {
 long VaultModel::FileIdAt(const std::wstring& path) const {
     std::wstring full = CanonicalPath(path);
     std::lock_guard lock(mutex_);
-    for (const StoredFile& stored : files_)
-        if (!stored.removed && SamePath(stored.file.localPath, full)) return stored.file.id;
-    return 0;
+    const auto found = fileIdsByPath_.find(PathKey(full));
+    return found == fileIdsByPath_.end() ? 0 : found->second;
 }
 
 long VaultModel::FolderIdAt(const std::wstring& path) const {
     std::wstring full = CanonicalPath(path);
     std::lock_guard lock(mutex_);
-    for (const VaultFolder& folder : folders_)
-        if (SamePath(folder.localPath, full)) return folder.id;
-    return 0;
+    const auto found = folderIdsByPath_.find(PathKey(full));
+    return found == folderIdsByPath_.end() ? 0 : found->second;
 }
 
 bool VaultModel::IsInsideRoot(const std::wstring& path) const {
@@ -806,6 +812,7 @@ HRESULT VaultModel::AddLocalFile(const std::wstring& localPath, const std::wstri
         stored.firstCheckInPending = true;
     }
     folders_[folder - 1].fileIds.push_back(stored.file.id);
+    fileIdsByPath_[PathKey(stored.file.localPath)] = stored.file.id;
     files_.push_back(std::move(stored));
     *fileId = files_.back().file.id;
     *folderId = folder;
@@ -817,6 +824,7 @@ bool VaultModel::RemoveFileFromVault(long fileId) {
     StoredFile* stored = FindFile(fileId);
     if (!stored) return false;
     stored->removed = true;
+    fileIdsByPath_.erase(PathKey(stored->file.localPath));
     std::vector<long>& siblings = folders_[stored->file.folderId - 1].fileIds;
     std::erase(siblings, fileId);
     return true;
@@ -864,6 +872,7 @@ HRESULT VaultModel::AddFileCopy(long folderId, const std::wstring& sourcePath, c
     stored.versions.push_back(std::move(first));
     stored.localVersion = 1;
     folder->fileIds.push_back(stored.file.id);
+    fileIdsByPath_[PathKey(stored.file.localPath)] = stored.file.id;
     files_.push_back(std::move(stored));
     *fileId = files_.back().file.id;
     return S_OK;
@@ -881,7 +890,9 @@ HRESULT VaultModel::RenameFile(long fileId, const std::wstring& newName) {
     if (FileExists(stored->file.localPath) && !MoveFileW(stored->file.localPath.c_str(), target.c_str()))
         return LastError();
     stored->file.name = newName;
+    fileIdsByPath_.erase(PathKey(stored->file.localPath));
     stored->file.localPath = target;
+    fileIdsByPath_[PathKey(target)] = fileId;
     return S_OK;
 }
 
@@ -898,7 +909,9 @@ HRESULT VaultModel::MoveFileToFolder(long fileId, long folderId) {
     std::erase(folders_[stored->file.folderId - 1].fileIds, fileId);
     target->fileIds.push_back(fileId);
     stored->file.folderId = folderId;
+    fileIdsByPath_.erase(PathKey(stored->file.localPath));
     stored->file.localPath = targetPath;
+    fileIdsByPath_[PathKey(targetPath)] = fileId;
     if (!stored->checkedOutUser.empty()) stored->checkedOutFolderId = folderId;
     return S_OK;
 }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -380,6 +381,7 @@ class VaultModel {
 
     // Members below expect the mutex held.
     bool NameTaken(const VaultFolder& folder, const std::wstring& name) const;
+    static std::wstring PathKey(const std::wstring& path);
     VaultFolder* FindFolder(long id);
     const VaultFolder* FindFolder(long id) const;
     StoredFile* FindFile(long id);
@@ -405,6 +407,9 @@ class VaultModel {
     std::wstring computerName_;
     std::vector<VaultFolder> folders_;       // folders_[id - 1]
     std::vector<StoredFile> files_;          // files_[id - kFirstFileId]
+    // PathKey of each folder's and each file's (not removed) local path, to its id.
+    std::unordered_map<std::wstring, long> folderIdsByPath_;
+    std::unordered_map<std::wstring, long> fileIdsByPath_;
     std::vector<VaultVariable> variables_;   // variables_[id - 1]
     std::map<std::pair<long, long>, _variant_t> folderCardValues_;  // (folder id, variable id)
     std::vector<std::wstring> deniedPaths_;  // canonical

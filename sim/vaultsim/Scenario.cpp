@@ -6,6 +6,8 @@
 #include <cwctype>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "DispatchSections.h"
 #include "Handles.h"
@@ -234,6 +236,10 @@ class Parser {
 
     bool FinishDispatch();
 
+    // Vault paths are compared ignoring case: the indexes below are keyed by the folded path, so
+    // that a scenario of thousands of files loads in time linear in its size.
+    static std::wstring Folded(const std::wstring& vaultPath);
+
     const std::wstring folder_;
     Scenario& scenario_;
     DispatchSections dispatch_;
@@ -242,6 +248,8 @@ class Parser {
     Section section_ = Section::None;
     std::size_t file_ = 0;  // the current file section's index
     std::vector<std::wstring> explicitFolders_;
+    std::unordered_map<std::wstring, std::size_t> fileIndex_;  // folded path -> scenario_.files
+    std::unordered_set<std::wstring> folderIndex_;             // folded paths of scenario_.folders
     bool taskSectionSeen_ = false;
     std::vector<PendingSelection> selections_;
     std::vector<FileOrigin> origins_;
@@ -312,6 +320,7 @@ bool Parser::StartSection(const std::wstring& name) {
         std::wstring path;
         if (!VaultPath(rest, &path)) return false;
         if (FileAt(path)) return Fail(line_, L"file " + path + L" is given twice");
+        fileIndex_.emplace(Folded(path), scenario_.files.size());
         scenario_.files.push_back(ScenarioFile{});
         scenario_.files.back().vaultPath = path;
         origins_.push_back({VaultName(path), line_});
@@ -686,10 +695,9 @@ bool Parser::ReadContents() {
 }
 
 void Parser::AddFolder(const std::wstring& vaultPath) {
-    if (vaultPath.empty()) return;
-    for (const std::wstring& known : scenario_.folders)
-        if (SameText(known, vaultPath)) return;
+    if (vaultPath.empty() || folderIndex_.count(Folded(vaultPath))) return;
     AddFolder(VaultParent(vaultPath));
+    folderIndex_.insert(Folded(vaultPath));
     scenario_.folders.push_back(vaultPath);
 }
 
@@ -739,9 +747,8 @@ bool Parser::CheckVersionFacts() {
 bool Parser::CheckSelection() {
     for (const PendingSelection& selection : selections_) {
         const ScenarioItem& item = scenario_.tasks[selection.task].selection[selection.item];
-        bool known = item.kind == 1 && FileAt(item.vaultPath);
-        for (const std::wstring& folder : scenario_.folders)
-            if (item.kind == 2 && SameText(folder, item.vaultPath)) known = true;
+        const bool known = item.kind == 1 ? FileAt(item.vaultPath) != nullptr
+                                          : folderIndex_.count(Folded(item.vaultPath)) > 0;
         if (!known)
             return Fail(selection.line, L"selected " + std::wstring(item.kind == 1 ? L"file " : L"folder ") +
                                             item.vaultPath + L" is not in the vault");
@@ -749,10 +756,16 @@ bool Parser::CheckSelection() {
     return true;
 }
 
+// Folded as SameText (_wcsicmp) compares: letter by letter through towlower.
+std::wstring Parser::Folded(const std::wstring& vaultPath) {
+    std::wstring folded = vaultPath;
+    for (wchar_t& c : folded) c = static_cast<wchar_t>(towlower(c));
+    return folded;
+}
+
 const ScenarioFile* Parser::FileAt(const std::wstring& vaultPath) const {
-    for (const ScenarioFile& file : scenario_.files)
-        if (SameText(file.vaultPath, vaultPath)) return &file;
-    return nullptr;
+    const auto found = fileIndex_.find(Folded(vaultPath));
+    return found == fileIndex_.end() ? nullptr : &scenario_.files[found->second];
 }
 
 }  // namespace

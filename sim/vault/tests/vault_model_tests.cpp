@@ -107,6 +107,19 @@ TEST_F(VaultModelTest, PathsCompareAsWindowsCompares) {
     }
 }
 
+// A renamed or moved file is found at its new path only, in any case, and its old name is free.
+TEST_F(VaultModelTest, RenamedAndMovedFilesAreFoundWhereTheyAreNow) {
+    const long other = model->AddFolder(VaultModel::kRootFolderId, L"Other");
+    ASSERT_EQ(S_OK, model->RenameFile(drawing, L"Plan.txt"));
+    EXPECT_EQ(drawing, model->FileIdAt(root + L"\\projects\\PLAN.txt"));
+    EXPECT_EQ(0, model->FileIdAt(root + L"\\Projects\\Drawing.txt"));
+    ASSERT_EQ(S_OK, model->MoveFileToFolder(drawing, other));
+    EXPECT_EQ(drawing, model->FileIdAt(root + L"\\Other\\Plan.txt"));
+    EXPECT_EQ(0, model->FileIdAt(root + L"\\Projects\\Plan.txt"));
+    EXPECT_NE(0, model->AddFile(projects, L"plan.TXT")) << "the name left with the file";
+    EXPECT_EQ(0, model->AddFile(other, L"PLAN.txt")) << "the name is taken where the file is now";
+}
+
 TEST_F(VaultModelTest, VersionsKeepTheirContentAndCommentsAndTheLocalCopyItsVersion) {
     EXPECT_EQ(3, model->LatestVersion(drawing));
     EXPECT_EQ(3, model->LocalVersion(drawing));

@@ -180,14 +180,9 @@ HRESULT VdxManager::ReadFileList(IVdxTaskInstance* task, std::vector<File>& reco
         IXMLDOMNodeListPtr sels;
         Check(root->getElementsByTagName(_bstr_t(L"sel"), &sels));
         if (!sels) RaiseMissing();
-        long count = 0;
-        Check(sels->get_length(&count));
-        for (long i = 0; i < count; ++i) {
-            IXMLDOMNodePtr sel;
-            Check(sels->get_item(i, &sel));
-            if (!sel) RaiseMissing();
-            records.push_back(ReadListRecord(sel));
-        }
+        // In order through nextNode: the list's i-th item is found by walking from the first.
+        IXMLDOMNodePtr sel;
+        for (Check(sels->nextNode(&sel)); sel; Check(sels->nextNode(&sel))) records.push_back(ReadListRecord(sel));
     } catch (const _com_error& error) {
         return error.Error();
     } catch (const std::bad_alloc&) {

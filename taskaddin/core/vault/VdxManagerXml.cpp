@@ -59,17 +59,17 @@ void AppendNode(std::wstring& xml, IXMLDOMNode* node) {
 
 }  // namespace
 
+// Sibling by sibling: the DOM's child list finds its i-th item by walking from the first, which
+// made a list of thousands of files quadratic.
 void ForEachChild(IXMLDOMNode* node, const std::function<void(IXMLDOMNode*)>& visit) {
-    IXMLDOMNodeListPtr children;
-    Check(node->get_childNodes(&children));
-    if (!children) RaiseMissing();
-    long count = 0;
-    Check(children->get_length(&count));
-    for (long i = 0; i < count; ++i) {
-        IXMLDOMNodePtr child;
-        Check(children->get_item(i, &child));
-        if (!child) RaiseMissing();
+    if (!node) RaiseMissing();
+    IXMLDOMNodePtr child;
+    Check(node->get_firstChild(&child));
+    while (child) {
         visit(child);
+        IXMLDOMNodePtr next;
+        Check(child->get_nextSibling(&next));
+        child = next;
     }
 }
 
