@@ -76,7 +76,8 @@ class CallCounter : public IChannelHook {
     double callStart = 0, firstCall = 0, lastCall = 0, inCalls = 0;
 };
 
-// The CPU time of every CAD application process that served calls while it watched: those that
+// The CPU time of every CAD application process that served calls while it watched (the last
+// reading of each, every 20 ms, so a process's last moments are missed): those that
 // lived while the add-in's calls went out. The /regserver and /unregserver runs before and after
 // the task serve none and are left out.
 class CadWatch {
@@ -91,11 +92,7 @@ class CadWatch {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
         double total = 0;
-        for (HANDLE process : worked_) {
-            FILETIME created, exited, kernel, user;
-            if (GetProcessTimes(process, &created, &exited, &kernel, &user))
-                total += (Ticks(kernel) + Ticks(user)) / 10000.0;
-        }
+        for (HANDLE process : worked_) total += cpu_[process];
         return total;
     }
     std::size_t Processes() const { return worked_.size(); }
@@ -103,6 +100,12 @@ class CadWatch {
   private:
     static double Ticks(const FILETIME& time) {
         return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    }
+    // Read while the process lives: Wine answers nonsense times for one that has ended.
+    void Sample(HANDLE process) {
+        FILETIME created, exited, kernel, user;
+        if (GetProcessTimes(process, &created, &exited, &kernel, &user))
+            cpu_[process] = (Ticks(kernel) + Ticks(user)) / 10000.0;
     }
     void Watch() {
         long calls = counter_.outgoing;
@@ -116,6 +119,7 @@ class CadWatch {
                 if (_wcsicmp(entry.szExeFile, L"FERNCAD.EXE") != 0) continue;
                 if (seen_.count(entry.th32ProcessID)) {
                     HANDLE known = seen_[entry.th32ProcessID];
+                    Sample(known);
                     if (active && std::find(worked_.begin(), worked_.end(), known) == worked_.end())
                         worked_.push_back(known);
                     continue;
@@ -135,6 +139,7 @@ class CadWatch {
     std::map<DWORD, HANDLE> seen_;
     std::vector<HANDLE> handles_;
     std::vector<HANDLE> worked_;
+    std::map<HANDLE, double> cpu_;  // the last reading of each process's CPU time, in ms
     std::thread thread_;
 };
 
