@@ -1,7 +1,8 @@
 // A conversion task run by vaultsim in the vault stand-in, with the real CAD application stand-in
 // process, through the built-in conversion template, at 10, 100 and 1,000 selected parts:
 //  - time per file: time(1,000) / time(100) <= 10.5;
-//  - the add-in's own time per file against the CAD stand-in's CPU time per file: <= 5%. The
+//  - the add-in's own time per file against the time per file inside its calls to the CAD
+//    stand-in (its work as the add-in waits for it): <= 5%. The
 //    add-in's own time is the wall time of the run's thread from its first call into the CAD
 //    application to its last, less the time it spent inside calls out of the process (counted by a
 //    COM channel hook); the vault stand-in runs in the add-in's process and counts as the add-in's.
@@ -166,6 +167,7 @@ std::string ScenarioOf(long files) {
 struct RunFigures {
     double wallMs = 0;
     double ownMs = 0;
+    double inCallsMs = 0;
     double cadCpuMs = 0;
     long outgoing = 0;
     long incoming = 0;
@@ -194,6 +196,7 @@ bool RunOnce(const std::wstring& scenario, CallCounter& counter, RunFigures* fig
     _close(null);
     _close(saved);
     figures->ownMs = (counter.lastCall - counter.firstCall) - counter.inCalls;
+    figures->inCallsMs = counter.inCalls;
     figures->outgoing = counter.outgoing;
     figures->incoming = counter.incoming;
     figures->cadCpuMs = cad.CpuMs();
@@ -241,14 +244,20 @@ int wmain(int argc, wchar_t** argv) {
         std::sort(runs.begin(), runs.end(), [](const RunFigures& a, const RunFigures& b) { return a.wallMs < b.wallMs; });
         const RunFigures& median = runs[runs.size() / 2];
         perFile[i] = figure.median / size;
-        const double own = median.ownMs / size, cad = median.cadCpuMs / size;
+        const double own = median.ownMs / size, cad = median.cadCpuMs / size, calls = median.inCallsMs / size;
         bench::PrintFigure("task_run", size, options.repetitions, figure,
                            bench::Value("per_file_ms", perFile[i]) + " " + bench::Value("own_ms_per_file", own) + " " +
+                               bench::Value("in_calls_ms_per_file", calls) + " " +
                                bench::Value("cad_cpu_ms_per_file", cad) + " " +
                                bench::Value("calls_out_per_file", static_cast<double>(median.outgoing) / size) + " " +
                                bench::Value("calls_in_per_file", static_cast<double>(median.incoming) / size) + " " +
                                bench::Value("cad_processes", static_cast<double>(median.cadProcesses)));
-        if (!options.smoke && size == 1000) bench::PrintRatio("task_run_own_over_cad", cad > 0 ? own / cad : 1e9, 0.05);
+        // The CAD process's CPU times that Wine reports here exceed the run's wall time, so the
+        // add-in's share is taken against the time it waits inside its calls to the CAD
+        // application (which includes the CAD's work and the marshalling on both sides).
+        if (!options.smoke && size == 1000)
+            bench::PrintRatio("task_run_own_over_time_in_calls", calls > 0 ? own / calls : 1e9, 0.05,
+                              "CAD_CPU_from_GetProcessTimes_unreliable_under_Wine");
     }
     if (!options.smoke) bench::PrintRatio("task_run_1000_over_100", perFile[2] * 1000 / (perFile[1] * 100), 10.5);
     CoUninitialize();

@@ -90,17 +90,12 @@ std::vector<std::wstring> OtherFiles(const standin::VaultModel& model, const Vau
                                      const std::wstring& errorLog) {
     std::map<std::wstring, ULONGLONG> now;
     AddLocalFiles(model.RootPath(), now);
-    std::vector<std::wstring> vaultCopies;
-    for (long fileId : AllFileIds(model))
-        if (std::optional<standin::VaultFile> file = model.File(fileId))
-            vaultCopies.push_back(file->localPath);
     std::vector<std::wstring> others;
     for (const auto& [path, written] : now) {
         auto known = before.localFiles.find(path);
         if (known != before.localFiles.end() && known->second == written) continue;
-        bool isVaultFile = !errorLog.empty() && standin::SamePath(path, errorLog);
-        for (const std::wstring& copy : vaultCopies)
-            isVaultFile = isVaultFile || standin::SamePath(path, copy);
+        // The vault's own look-up of the path, not a comparison with every local copy.
+        const bool isVaultFile = (!errorLog.empty() && standin::SamePath(path, errorLog)) || model.FileIdAt(path) != 0;
         if (!isVaultFile) others.push_back(path);
     }
     return others;

@@ -129,6 +129,7 @@ bool VdxManager::IsNativeCadFile(const File& record) {
 
 HRESULT VdxManager::Init(IVdxVault* vault, long taskType, bool replaceOutput) {
     outputs_.clear();
+    outputKeys_.clear();
     currentSource_ = nullptr;
     vault_ = vault;
     taskType_ = taskType;

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ComPtr.h"
@@ -156,6 +157,9 @@ class VdxManager {
   private:
     std::shared_ptr<File> currentSource_;
     std::vector<File> outputs_;
+    // The canonical paths of outputs_ in upper case, so that recording an output is one look-up
+    // however many the run has recorded.
+    std::unordered_set<std::wstring> outputKeys_;
     ComPtr<IVdxVault> vault_;
     std::wstring vaultRoot_;
     long taskType_ = 0;

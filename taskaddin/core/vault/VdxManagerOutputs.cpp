@@ -17,6 +17,13 @@ using namespace vdxmanager;
 
 namespace {
 
+// Paths compare as EqualIgnoringCase compares them: in the system's upper case.
+std::wstring OutputKey(const std::wstring& canonical) {
+    std::wstring key = canonical;
+    if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
 constexpr long kCheckInKeepLocalCopies = 1;
 constexpr long kCheckInWithReferences = 0x10000;
 constexpr long kAddKeepCheckedOut = 1;
@@ -181,8 +188,7 @@ void VdxManager::SetCurrentSource(const File* source) {
 void VdxManager::RecordOutput(const std::wstring& path, const std::wstring& configuration, bool isLog) {
     if (path.empty()) return;
     const std::wstring canonical = CanonicalizePath(path);
-    for (const File& output : outputs_)
-        if (EqualIgnoringCase(CanonicalizePath(output.path), canonical)) return;
+    if (outputKeys_.count(OutputKey(canonical))) return;
 
     if (!vault_) RaiseMissing();
     ComPtr<IVdxFile> file;
@@ -199,6 +205,7 @@ void VdxManager::RecordOutput(const std::wstring& path, const std::wstring& conf
     auto append = [&] {
         if (record.docId == 0) NotifyLocalCopyGone(canonical, 3);
         outputs_.push_back(record);
+        outputKeys_.insert(OutputKey(canonical));
     };
 
     if (lookup != S_OK) {
@@ -335,6 +342,7 @@ HRESULT VdxManager::CheckInLogFile(const std::wstring& path) {
     record.isLog = true;
     record.inVault = true;
     outputs_.push_back(record);
+    outputKeys_.insert(OutputKey(CanonicalizePath(path)));
     return hr;
 }
 
