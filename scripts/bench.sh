@@ -30,7 +30,8 @@ raw=$(mktemp)
 for b in "${benches[@]}"; do
   echo "== $b" >&2
   out=$(wine "$build/bench/$b.exe" --reps "$reps" 2>&1 </dev/null) || { echo "$out" >&2; echo "$b failed" >&2; exit 1; }
-  echo "$out" | grep -E '^(figure|ratio) ' | sed "s/^/$b /" | tee -a "$raw" >&2
+  # Wine's console output ends its lines with CR LF.
+  echo "$out" | tr -d '\r' | grep -E '^(figure|ratio) ' | sed "s/^/$b /" | tee -a "$raw" >&2
 done
 
 doc="$root/docs/benchmarks.md"
