@@ -21,6 +21,7 @@
 #include "BenchHarness.h"
 #include "CommandLine.h"
 #include "ScenarioWriter.h"
+#include "RunFolder.h"
 #include "TempFolder.h"
 #include "VaultSim.h"
 
@@ -185,6 +186,9 @@ bool RunOnce(const std::wstring& scenario, CallCounter& counter, RunFigures* fig
     const int saved = _dup(1);
     const int null = _open("NUL", _O_WRONLY);
     _dup2(null, 1);
+    // The run's temporary vault, made and removed here as vaultsim's parent process does.
+    standin::TempFolder runFolder;
+    vaultsim::GiveRunFolder(runFolder.path());
     CadWatch cad(counter);
     counter.Start();
     const double start = bench::NowMs();
@@ -195,6 +199,8 @@ bool RunOnce(const std::wstring& scenario, CallCounter& counter, RunFigures* fig
     _dup2(saved, 1);
     _close(null);
     _close(saved);
+    vaultsim::GiveRunFolder(L"");
+    vaultsim::RemoveTree(runFolder.path());
     figures->ownMs = (counter.lastCall - counter.firstCall) - counter.inCalls;
     figures->inCallsMs = counter.inCalls;
     figures->outgoing = counter.outgoing;

@@ -56,6 +56,10 @@ std::wstring GivenRunFolder() {
     return folder;
 }
 
+bool GiveRunFolder(const std::wstring& folder) {
+    return SetEnvironmentVariableW(kRunFolderVariable, folder.empty() ? nullptr : folder.c_str()) != 0;
+}
+
 bool RemoveTree(const std::wstring& folder) {
     const std::wstring path = LongForm(folder);
     RemoveContents(path);
@@ -66,7 +70,7 @@ bool RemoveTree(const std::wstring& folder) {
 int RunInChildProcess() {
     standin::TempFolder folder;
     if (!folder.created()) return Fail(kSetupFailed, L"cannot create a temporary folder");
-    if (!SetEnvironmentVariableW(kRunFolderVariable, folder.path().c_str()))
+    if (!GiveRunFolder(folder.path()))
         return Fail(kSetupFailed, L"cannot pass the temporary folder on");
     wchar_t program[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);

@@ -12,6 +12,10 @@ namespace vaultsim {
 // The child's run folder as the parent gave it; empty in the parent.
 std::wstring GivenRunFolder();
 
+// Gives `folder` to the runs that this process makes itself (a benchmark calling Run in its own
+// process plays the parent's part); an empty folder takes it back.
+bool GiveRunFolder(const std::wstring& folder);
+
 // The parent's part; kSetupFailed when the folder cannot be made or the child cannot start.
 int RunInChildProcess();
 
