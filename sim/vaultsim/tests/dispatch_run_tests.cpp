@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,15 +64,26 @@ Outcome EventPart(const Outcome& run, int number) {
     return part;
 }
 
-// The temporary folders that a process named after its id left in the temporary folder.
-std::vector<std::wstring> TemporaryFoldersOf(DWORD processId) {
+// The temporary folders named like those of the run's processes ("vlt<process id>-<n>").
+std::set<std::wstring> TemporaryFolders() {
     wchar_t temp[MAX_PATH];
     const DWORD length = GetTempPathW(MAX_PATH, temp);
-    const std::wstring prefix = L"vlt" + std::to_wstring(processId) + L"-";
-    std::vector<std::wstring> left;
+    std::set<std::wstring> found;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(std::wstring(temp, length), ignored))
-        if (entry.path().filename().wstring().rfind(prefix, 0) == 0) left.push_back(entry.path().wstring());
+        if (entry.path().filename().wstring().rfind(L"vlt", 0) == 0) found.insert(entry.path().wstring());
+    return found;
+}
+
+// What a process of that id left: the folders named after it that were not there before it ran
+// (process ids come again, and earlier programs of that id may have left theirs).
+std::vector<std::wstring> TemporaryFoldersOf(DWORD processId, const std::set<std::wstring>& before) {
+    const std::wstring prefix = L"vlt" + std::to_wstring(processId) + L"-";
+    std::vector<std::wstring> left;
+    for (const std::wstring& folder : TemporaryFolders()) {
+        const std::wstring name = std::filesystem::path(folder).filename().wstring();
+        if (name.rfind(prefix, 0) == 0 && !before.count(folder)) left.push_back(folder);
+    }
     return left;
 }
 
@@ -92,9 +104,10 @@ TEST_F(DispatchSample, LeavesNoTemporaryFolderBehind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::set<std::wstring> before = TemporaryFolders();
         const Outcome run = c.run();
         ASSERT_EQ(0u, run.exitCode) << run.Text();
-        for (const std::wstring& left : TemporaryFoldersOf(run.processId)) {
+        for (const std::wstring& left : TemporaryFoldersOf(run.processId, before)) {
             ADD_FAILURE() << "left behind: " << Narrow(left);
             std::error_code ignored;
             std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + left), ignored);
