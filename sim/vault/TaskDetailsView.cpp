@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "DialogTemplate.h"
+#include "HostWindows.h"
 #include "RecordArrays.h"
 #include "VdxRecords.h"
 
@@ -24,16 +25,6 @@ constexpr int kButtonHeight = 14;
 constexpr int kMinAreaWidth = 200;
 constexpr int kMinAreaHeight = 120;
 constexpr int kCellText = 260;
-
-SIZE Pixels(HWND dialog, int x, int y) {
-    RECT rect{0, 0, x, y};
-    MapDialogRect(dialog, &rect);
-    return {rect.right, rect.bottom};
-}
-
-void Place(HWND window, int x, int y, int cx, int cy) {
-    SetWindowPos(window, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 ListedCell ReadCell(HWND list, int item, int column) {
     wchar_t text[kCellText] = {};

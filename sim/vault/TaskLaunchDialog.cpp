@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "DialogTemplate.h"
+#include "HostWindows.h"
 #include "VdxRecords.h"
 
 namespace standin {
@@ -23,24 +24,6 @@ constexpr int kMinAreaWidth = 200;
 constexpr int kMinAreaHeight = 100;
 
 HWND PageHandle(const SetupPage& page) { return reinterpret_cast<HWND>(static_cast<LONG_PTR>(page.window)); }
-
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-SIZE Pixels(HWND dialog, int x, int y) {
-    RECT rect{0, 0, x, y};
-    MapDialogRect(dialog, &rect);
-    return {rect.right, rect.bottom};
-}
-
-void Place(HWND window, int x, int y, int cx, int cy) {
-    SetWindowPos(window, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-long WindowValue(HWND window) { return static_cast<long>(reinterpret_cast<LONG_PTR>(window)); }
 
 }  // namespace
 
