@@ -32,21 +32,21 @@ using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroyer>;
 using Column = CFileDetailsPageDlg::Column;
 
 // A column's heading and its width in tenths of the list's width.
-struct ColumnSpec {
+struct ColumnLayout {
     Column column;
     UINT textId;
     const wchar_t* text;
     int tenths;
 };
-constexpr ColumnSpec kSourceFile{Column::Name, 116, L"Source File", 3};
-constexpr ColumnSpec kFileName{Column::Name, 117, L"File Name", 3};
-constexpr ColumnSpec kConfiguration{Column::Configuration, 118, L"Configuration", 3};
-constexpr ColumnSpec kPrinter{Column::Printer, 119, L"Printer", 3};
-constexpr ColumnSpec kVersion{Column::Version, 120, L"Version", 1};
-constexpr ColumnSpec kFoundIn{Column::FoundIn, 121, L"Found in", 6};
-constexpr ColumnSpec kOutputFile{Column::OutputFile, 122, L"Output File", 8};
+constexpr ColumnLayout kSourceFile{Column::Name, 116, L"Source File", 3};
+constexpr ColumnLayout kFileName{Column::Name, 117, L"File Name", 3};
+constexpr ColumnLayout kConfiguration{Column::Configuration, 118, L"Configuration", 3};
+constexpr ColumnLayout kPrinter{Column::Printer, 119, L"Printer", 3};
+constexpr ColumnLayout kVersion{Column::Version, 120, L"Version", 1};
+constexpr ColumnLayout kFoundIn{Column::FoundIn, 121, L"Found in", 6};
+constexpr ColumnLayout kOutputFile{Column::OutputFile, 122, L"Output File", 8};
 
-std::vector<ColumnSpec> ColumnsOf(long taskType, bool finished) {
+std::vector<ColumnLayout> ColumnsOf(long taskType, bool finished) {
     if (finished && taskType == TaskTypeConversion)
         return {kSourceFile, kConfiguration, kVersion, kFoundIn, kOutputFile};
     if (finished && taskType == TaskTypePrint) return {kFileName, kConfiguration, kPrinter, kVersion, kFoundIn};
@@ -140,11 +140,11 @@ void CFileDetailsPageDlg::InsertColumns() {
     list_.GetClientRect(&client);
     const int unit = client.Width() / 10;
     columns_.clear();
-    for (const ColumnSpec& spec : ColumnsOf(taskType_, finished_)) {
+    for (const ColumnLayout& layout : ColumnsOf(taskType_, finished_)) {
         const int index = static_cast<int>(columns_.size());
-        if (list_.InsertColumn(index, TaskText(spec.textId, spec.text), LVCFMT_LEFT, spec.tenths * unit) != index)
+        if (list_.InsertColumn(index, TaskText(layout.textId, layout.text), LVCFMT_LEFT, layout.tenths * unit) != index)
             continue;
-        columns_.push_back(spec.column);
+        columns_.push_back(layout.column);
     }
 }
 
