@@ -106,28 +106,34 @@ struct Run {
 };
 
 bool MenuAction(const bench::Options& options, const std::wstring& work) {
-    const long sizes[] = {1000, 10000};
-    double times[2] = {};
-    for (int i = 0; i < (options.smoke ? 1 : 2); ++i) {
-        const long size = options.smoke ? 100 : sizes[i];
-        standin::TempFolder temp;
-        Run run(temp.path(), "[variables]\nDescription = text\nPart number = text\n\n" + bench::PartFiles(size, "part.fhdprt") +
-                                 WalkAction(work));
+    const std::vector<long> sizes = options.smoke ? std::vector<long>{100} : std::vector<long>{1000, 10000};
+    std::vector<std::unique_ptr<standin::TempFolder>> temps;
+    std::vector<std::unique_ptr<Run>> runs;
+    std::vector<std::function<void()>> measures;
+    bool done = true;
+    for (const long size : sizes) {
+        temps.push_back(std::make_unique<standin::TempFolder>());
+        runs.push_back(std::make_unique<Run>(temps.back()->path(), "[variables]\nDescription = text\nPart number = text\n\n" +
+                                                                        bench::PartFiles(size, "part.fhdprt") + WalkAction(work)));
+        Run& run = *runs.back();
         if (!run.ok) return false;
-        std::vector<long> fileIds;
-        for (long n = 1; n <= size; ++n) fileIds.push_back(run.FileId(n));
+        auto fileIds = std::make_shared<std::vector<long>>();
+        for (long n = 1; n <= size; ++n) fileIds->push_back(run.FileId(n));
         const long command = run.MenuId(L"Bench\\Walk");
+        auto once = [&run, &done, command, fileIds] {
+            done = run.host->RunMenuCommand(command, *fileIds, {}, standin::VaultModel::kRootFolderId).result == S_OK && done;
+        };
         // A first, untimed run makes the parameter files, which the timed runs then write over.
-        bool done = run.host->RunMenuCommand(command, fileIds, {}, standin::VaultModel::kRootFolderId).result == S_OK;
-        const bench::Figure figure = bench::Measure(options.repetitions, nullptr, [&] {
-            done = run.host->RunMenuCommand(command, fileIds, {}, standin::VaultModel::kRootFolderId).result == S_OK && done;
-        });
-        if (!done) return std::fwprintf(stderr, L"bench_dispatch: the menu action failed\n"), false;
-        times[i] = figure.median;
-        bench::PrintFigure("dispatch_menu_action", size, options.repetitions, figure,
-                           bench::Value("per_file_us", figure.median * 1000 / size));
+        once();
+        measures.push_back(once);
     }
-    if (!options.smoke) bench::PrintRatio("dispatch_menu_10000_over_1000", times[1] / times[0], 10.5);
+    const std::vector<bench::Figure> figures = bench::MeasureInterleaved(options.repetitions, measures);
+    if (!done) return std::fwprintf(stderr, L"bench_dispatch: the menu action failed\n"), false;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        bench::PrintFigure("dispatch_menu_action", sizes[i], options.repetitions, figures[i],
+                           bench::Value("per_file_us", figures[i].median * 1000 / sizes[i]));
+    if (!options.smoke)
+        bench::PrintRatio("dispatch_menu_10000_over_1000", figures[1].median / figures[0].median, 10.5);
     return true;
 }
 

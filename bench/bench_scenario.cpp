@@ -32,20 +32,19 @@ int wmain(int argc, wchar_t** argv) {
     std::unique_ptr<standin::ClientInstallation> installation;
     if (FAILED(standin::ClientInstallation::Install(base.path(), standin::TypeLibBesideProgram(), &installation)))
         return std::fwprintf(stderr, L"bench_scenario: cannot install the vault client\n"), 1;
-    const long sizes[] = {1000, 5000, 10000};
-    double perFile[3] = {};
-    const int count = options.smoke ? 1 : 3;
-    for (int i = 0; i < count; ++i) {
-        const long size = options.smoke ? 100 : sizes[i];
-        standin::TempFolder temp;
-        const std::wstring folder = temp.path() + L"\\scenario";
+    const std::vector<long> sizes = options.smoke ? std::vector<long>{100} : std::vector<long>{1000, 5000, 10000};
+    std::vector<std::unique_ptr<standin::TempFolder>> temps;
+    std::vector<std::function<void()>> measures;
+    bool ok = true;
+    for (const long size : sizes) {
+        temps.push_back(std::make_unique<standin::TempFolder>());
+        const std::wstring base = temps.back()->path();
+        const std::wstring folder = base + L"\\scenario";
         if (!bench::WriteScenario(folder, ScenarioOf(size), L"part.fhdprt", "part\r\n")) return 1;
-        bool ok = true;
-        int round = 0;
-        const bench::Figure figure = bench::Measure(options.repetitions, nullptr, [&] {
+        measures.push_back([&ok, base, folder, size, round = 0]() mutable {
             vaultsim::Scenario scenario;
             std::wstring problem;
-            const std::wstring root = temp.path() + L"\\vault" + std::to_wstring(++round);
+            const std::wstring root = base + L"\\vault" + std::to_wstring(++round);
             CreateDirectoryW(root.c_str(), nullptr);
             vaultsim::Client client(root);
             if (!vaultsim::LoadScenario(folder, &scenario, &problem)) ok = false;
@@ -54,13 +53,15 @@ int wmain(int argc, wchar_t** argv) {
             standin::SafeArrayOwner items;
             const HRESULT hr = ok ? vaultsim::BuildItems(scenario.tasks.front(), client.standIn.Model(), &items) : S_OK;
             if (FAILED(hr)) ok = false, problem = L"cannot make the item array: " + std::to_wstring(hr);
-            if (!ok) std::fwprintf(stderr, L"scenario of %ld files: %ls\n", size, problem.c_str());
+            if (!problem.empty()) std::fwprintf(stderr, L"scenario of %ld files: %ls\n", size, problem.c_str());
         });
-        if (!ok) return 1;
-        perFile[i] = figure.median / size;
-        bench::PrintFigure("scenario_load", size, options.repetitions, figure,
-                           bench::Value("per_file_ms", perFile[i]));
     }
-    if (!options.smoke) bench::PrintRatio("scenario_load_10000_over_1000", perFile[2] * 10000 / (perFile[0] * 1000), 10.5);
+    const std::vector<bench::Figure> figures = bench::MeasureInterleaved(options.repetitions, measures);
+    if (!ok) return 1;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        bench::PrintFigure("scenario_load", sizes[i], options.repetitions, figures[i],
+                           bench::Value("per_file_ms", figures[i].median / sizes[i]));
+    if (!options.smoke)
+        bench::PrintRatio("scenario_load_10000_over_1000", figures[2].median / figures[0].median, 10.5);
     return 0;
 }

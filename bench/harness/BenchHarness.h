@@ -67,6 +67,22 @@ inline Figure Measure(int repetitions, const std::function<void()>& prepare, con
     return Summarise(samples);
 }
 
+// Runs the measurements in turn, `repetitions` rounds of all of them, so that a change in the
+// machine's load falls on every size of a ratio alike rather than on the one measured then.
+inline std::vector<Figure> MeasureInterleaved(int repetitions, const std::vector<std::function<void()>>& measures) {
+    std::vector<std::vector<double>> samples(measures.size());
+    for (int i = 0; i < repetitions; ++i) {
+        for (std::size_t m = 0; m < measures.size(); ++m) {
+            const double start = NowMs();
+            measures[m]();
+            samples[m].push_back(NowMs() - start);
+        }
+    }
+    std::vector<Figure> figures;
+    for (const std::vector<double>& taken : samples) figures.push_back(Summarise(taken));
+    return figures;
+}
+
 // Extra values ("per_file_ms=1.2") follow the times on the figure line.
 inline void PrintFigure(const char* id, long size, int repetitions, const Figure& figure,
                         const std::string& extra = {}) {

@@ -683,13 +683,22 @@ bool Parser::FinishDispatch() {
     return dispatch_.Finish(&line, &problem) || Fail(line, problem);
 }
 
+// Each content file is read once: a large scenario makes its thousands of files from a few.
 bool Parser::ReadContents() {
+    std::unordered_map<std::wstring, std::string> read;  // by folded name
     for (std::size_t i = 0; i < scenario_.files.size(); ++i) {
-        const std::wstring relative = std::wstring(kFilesFolder) + L"\\" + origins_[i].from;
-        HRESULT hr = ReadWholeFile(folder_ + L"\\" + relative, &scenario_.files[i].content);
-        if (FAILED(hr))
-            return Fail(origins_[i].line, L"cannot read " + relative + L" for " +
-                                              scenario_.files[i].vaultPath + L": " + HresultText(hr));
+        const std::wstring key = Folded(origins_[i].from);
+        auto found = read.find(key);
+        if (found == read.end()) {
+            const std::wstring relative = std::wstring(kFilesFolder) + L"\\" + origins_[i].from;
+            std::string bytes;
+            HRESULT hr = ReadWholeFile(folder_ + L"\\" + relative, &bytes);
+            if (FAILED(hr))
+                return Fail(origins_[i].line, L"cannot read " + relative + L" for " +
+                                                  scenario_.files[i].vaultPath + L": " + HresultText(hr));
+            found = read.emplace(key, std::move(bytes)).first;
+        }
+        scenario_.files[i].content = found->second;
     }
     return true;
 }
