@@ -133,14 +133,16 @@ standin::EventResult EventRunner::Menu(const ScenarioEvent& event) {
             SameText(registration.menuText, event.menu))
             commandId = registration.id;
     std::vector<long> fileIds, folderIds;
+    // The first path names the current folder: its own folder for a file, itself for a folder.
     long currentFolder = standin::VaultModel::kRootFolderId;
-    for (auto path = event.paths.rbegin(); path != event.paths.rend(); ++path) {
-        if (long file = FileId(*path)) {
-            fileIds.insert(fileIds.begin(), file);
-            currentFolder = FolderId(VaultParent(*path));
+    for (const std::wstring& path : event.paths) {
+        const bool first = &path == &event.paths.front();
+        if (long file = FileId(path)) {
+            fileIds.push_back(file);
+            if (first) currentFolder = FolderId(VaultParent(path));
         } else {
-            folderIds.insert(folderIds.begin(), FolderId(*path));
-            currentFolder = folderIds.front();
+            folderIds.push_back(FolderId(path));
+            if (first) currentFolder = folderIds.back();
         }
     }
     return host.RunMenuCommand(commandId, fileIds, folderIds, currentFolder);
