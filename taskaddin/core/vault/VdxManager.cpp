@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <new>
+#include <optional>
 
 #include "Constants.h"
 #include "VdxManagerSupport.h"
@@ -39,10 +40,10 @@ std::wstring ValueText(_variant_t& value) {
 // with one is refused before it is parsed.
 constexpr std::size_t kLongestXmlVersion = 16;
 
-bool HasOverlongXmlVersion(const std::wstring& text) {
+bool HasOverlongXmlVersion(std::wstring_view text) {
     for (std::size_t at = text.find(L"<?xml"); at != std::wstring::npos; at = text.find(L"<?xml", at + 1)) {
         const std::size_t end = text.find(L"?>", at);
-        const std::wstring declaration = text.substr(at, end == std::wstring::npos ? end : end - at);
+        const std::wstring_view declaration = text.substr(at, end == text.npos ? end : end - at);
         const std::size_t version = declaration.find(L"version");
         if (version == std::wstring::npos) continue;
         const std::size_t open = declaration.find_first_of(L"\"'", version);
@@ -66,29 +67,37 @@ VdxManager::File ReadListRecord(IXMLDOMNode* sel) {
         Check(child->get_nodeName(name.GetAddress()));
         Check(child->get_text(text.GetAddress()));
         const std::wstring tag = TextOf(name);
-        const std::wstring value = TextOf(text);
-        if (tag == L"path")
-            record.path = value;
-        else if (tag == L"ver")
-            record.version = _wtol(value.c_str());
-        else if (tag == L"conf")
-            record.configuration = value;
-        else if (tag == L"extra")
-            record.extra = value;
-        else if (tag == L"doc_id")
-            record.docId = _wtol(value.c_str());
-        else if (tag == L"proj_id")
-            record.projId = _wtol(value.c_str());
+        SetListField(record, ListFieldNamed(tag.c_str(), static_cast<int>(tag.size())), TextOf(text));
     });
     return record;
 }
 
+// The list's text loaded into the DOM, for the texts that the SAX pass leaves to it.
+HRESULT ReadListWithDom(BSTR text, std::vector<VdxManager::File>& records) {
+    IXMLDOMDocumentPtr document;
+    const HRESULT hr = CreateDomDocument(document);
+    if (FAILED(hr)) return hr;
+    // A text that does not parse leaves no document element, which the next step refuses.
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    Check(document->loadXML(text, &loaded));
+    IXMLDOMElementPtr root;
+    Check(document->get_documentElement(&root));
+    if (!root) RaiseMissing();
+    IXMLDOMNodeListPtr sels;
+    Check(root->getElementsByTagName(_bstr_t(L"sel"), &sels));
+    if (!sels) RaiseMissing();
+    // In order through nextNode: the list's i-th item is found by walking from the first.
+    IXMLDOMNodePtr sel;
+    for (Check(sels->nextNode(&sel)); sel; Check(sels->nextNode(&sel))) records.push_back(ReadListRecord(sel));
+    return S_OK;
+}
+
 // The four elements that name a file version: an output's are its source's.
-void AppendFileElements(IXMLDOMDocument* document, IXMLDOMNode* sel, const VdxManager::File& file) {
-    AppendNumberElement(document, sel, L"doc_id", file.docId);
-    AppendNumberElement(document, sel, L"proj_id", file.projId);
-    AppendTextElement(document, sel, L"path", file.path);
-    AppendNumberElement(document, sel, L"ver", file.version);
+void AppendFileElements(std::wstring& xml, const VdxManager::File& file) {
+    AppendNumberElement(xml, L"doc_id", file.docId);
+    AppendNumberElement(xml, L"proj_id", file.projId);
+    AppendTextElement(xml, L"path", file.path);
+    AppendNumberElement(xml, L"ver", file.version);
 }
 
 std::wstring PrinterName(IVdxTaskInstance* task) {
@@ -167,23 +176,15 @@ HRESULT VdxManager::ReadFileList(IVdxTaskInstance* task, std::vector<File>& reco
         HRESULT hr = task->GetValue(_bstr_t(name), &value);
         if (hr != S_OK) return hr;
         if (value.vt != VT_BSTR) Check(VariantChangeType(&value, &value, 0, VT_BSTR));
-        if (HasOverlongXmlVersion(TextOf(value.bstrVal))) RaiseMissing();
-
-        IXMLDOMDocumentPtr document;
-        hr = CreateDomDocument(document);
-        if (FAILED(hr)) return hr;
-        // A text that does not parse leaves no document element, which the next step refuses.
-        VARIANT_BOOL loaded = VARIANT_FALSE;
-        Check(document->loadXML(value.bstrVal, &loaded));
-        IXMLDOMElementPtr root;
-        Check(document->get_documentElement(&root));
-        if (!root) RaiseMissing();
-        IXMLDOMNodeListPtr sels;
-        Check(root->getElementsByTagName(_bstr_t(L"sel"), &sels));
-        if (!sels) RaiseMissing();
-        // In order through nextNode: the list's i-th item is found by walking from the first.
-        IXMLDOMNodePtr sel;
-        for (Check(sels->nextNode(&sel)); sel; Check(sels->nextNode(&sel))) records.push_back(ReadListRecord(sel));
+        if (HasOverlongXmlVersion(std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal)))) RaiseMissing();
+        switch (ReadListWithSax(value.bstrVal, records)) {
+            case SaxRead::Read:
+                break;
+            case SaxRead::BadSel:
+                RaiseMissing();
+            case SaxRead::NeedsDom:
+                return ReadListWithDom(value.bstrVal, records);
+        }
     } catch (const _com_error& error) {
         return error.Error();
     } catch (const std::bad_alloc&) {
@@ -203,38 +204,41 @@ HRESULT VdxManager::WriteFileList(IVdxTaskInstance* task, long taskType,
             for (const File& output : outputs_) records.push_back(&output);
         }
 
-        IXMLDOMDocumentPtr document;
-        HRESULT hr = CreateDomDocument(document);
-        if (FAILED(hr)) return hr;
-        IXMLDOMElementPtr sels;
-        Check(document->createElement(_bstr_t(L"sels"), &sels));
-        if (!sels) RaiseMissing();
-        IXMLDOMNodePtr appended;
-        Check(document->appendChild(sels, &appended));
-
+        std::wstring xml;
+        // About what a selected file of a vault path takes, so that the text grows once or twice.
+        xml.reserve(16 + records.size() * 192);
+        xml += L"<sels>";
+        // Read once per list, at the first selected file; outputs do not need it.
+        std::optional<std::wstring> printer;
+        bool empty = true;
         for (const File* record : records) {
             if (record->isLog) continue;
-            IXMLDOMElementPtr sel;
-            Check(document->createElement(_bstr_t(L"sel"), &sel));
-            if (!sel) RaiseMissing();
-            Check(sels->appendChild(sel, &appended));
+            empty = false;
+            xml += L"<sel>";
             if (record->source) {
-                AppendFileElements(document, sel, *record->source);
-                AppendTextElement(document, sel, L"conf", record->outputConfiguration);
-                if (taskType == TaskTypeConversion) AppendTextElement(document, sel, L"extra", record->path);
+                AppendFileElements(xml, *record->source);
+                AppendTextElement(xml, L"conf", record->outputConfiguration);
+                if (taskType == TaskTypeConversion) AppendTextElement(xml, L"extra", record->path);
             } else {
-                const std::wstring printer = PrinterName(task);
-                AppendFileElements(document, sel, *record);
-                if (!record->configuration.empty())
-                    AppendTextElement(document, sel, L"conf", record->configuration);
-                if (taskType == TaskTypePrint) AppendTextElement(document, sel, L"extra", printer);
+                if (!printer) printer = PrinterName(task);
+                AppendFileElements(xml, *record);
+                if (!record->configuration.empty()) AppendTextElement(xml, L"conf", record->configuration);
+                if (taskType == TaskTypePrint) AppendTextElement(xml, L"extra", *printer);
             }
+            xml += L"</sel>";
         }
+        if (empty)
+            xml = L"<sels/>";
+        else
+            xml += L"</sels>";
 
-        const _variant_t list(SerializeDocument(document).c_str());
+        _variant_t list;
+        list.bstrVal = SysAllocStringLen(xml.data(), static_cast<UINT>(xml.size()));
+        if (!list.bstrVal) throw std::bad_alloc();
+        list.vt = VT_BSTR;
         if (!task) return E_POINTER;
         const wchar_t* name = selection ? taskvalue::kSelectionList.name : taskvalue::kOutputList.name;
-        hr = task->SetValue(_bstr_t(name), list);
+        const HRESULT hr = task->SetValue(_bstr_t(name), list);
         if (FAILED(hr)) return hr;
     } catch (const _com_error& error) {
         return error.Error();
