@@ -135,6 +135,29 @@ TEST_F(FileLists, OutputListNamesEachOutputsSource) {
     EXPECT_EQ(L"<sels/>", Stored(L"__output_list"));
 }
 
+TEST_F(FileLists, PrinterNameIsReadOncePerList) {
+    auto printerReads = [this] {
+        size_t reads = 0;
+        for (const standin::Call& call : Log().CallsTo(L"IVdxTaskInstance::GetValue"))
+            if (call.args.find(L"__printer_prname") != std::wstring::npos) ++reads;
+        return reads;
+    };
+    VdxManager::File first = Source(1, 1, L"a.fhdprt", 1, L"");
+    VdxManager::File second = Source(2, 1, L"b.fhdprt", 1, L"");
+    const std::vector<VdxManager::File*> selection = {&first, &second, &first};
+    SetValue(L"__printer_prname", _variant_t(L"Plotter"));
+    ASSERT_EQ(S_OK, manager.WriteFileList(task, 2, &selection));
+    EXPECT_EQ(1u, printerReads());
+
+    // Outputs name their sources and need no printer.
+    Bind(1);
+    manager.SetCurrentSource(&first);
+    manager.RecordOutput(PathIn(L"Out\\a.pdf"), L"", false);
+    Log().Clear();
+    ASSERT_EQ(S_OK, manager.WriteFileList(task, 1, nullptr));
+    EXPECT_EQ(0u, printerReads());
+}
+
 TEST_F(FileLists, ReadingOddAndBrokenLists) {
     struct Case {
         const char* what;

@@ -96,7 +96,7 @@ bool HasWhatSaxLoses(const wchar_t* text, std::size_t length) {
 // and a DTD go to the DOM with the text as it is.
 struct Lines {
     _variant_t text;
-    std::size_t selEnds = 0;  // how many "</sel>" it holds: the records it has, about
+    std::size_t selEnds = 0;  // the "</sel>" it holds, for reserving the records
 };
 
 Lines BrokenIntoLines(const wchar_t* text, std::size_t length) {

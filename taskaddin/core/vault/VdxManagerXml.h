@@ -37,8 +37,9 @@ void ForEachChild(IXMLDOMNode* node, const std::function<void(IXMLDOMNode*)>& vi
 // A new, empty MSXML 6 document.
 HRESULT CreateDomDocument(IXMLDOMDocumentPtr& document);
 
-// Appends the element `name` holding `text` to a list's XML text, as the DOM would have written
-// it: the text up to its first NUL, escaped; an empty text makes an empty element.
+// Appends the element `name` holding `text` to a list's XML text, as the DOM wrote it: the text
+// up to its first NUL, escaped, without the characters XML cannot hold; with nothing left, an
+// empty element.
 void AppendTextElement(std::wstring& xml, const wchar_t* name, const std::wstring& text);
 void AppendNumberElement(std::wstring& xml, const wchar_t* name, long number);
 
@@ -49,12 +50,15 @@ ListField ListFieldNamed(const wchar_t* name, int length);
 // library's atol rules.
 void SetListField(VdxManager::File& record, ListField field, std::wstring_view text);
 
-// The outcome of reading a list's text in one SAX pass.
+// Reading a list's text in one pass of MSXML 6's SAX reader, with what the DOM walk gave: the
+// sel elements below the document element at any depth in document order, each child of a sel
+// an element, a field's text without its leading and trailing white space.
 enum class SaxRead {
-    Read,          // the records are appended
-    BadSel,        // the records before the first sel holding other than elements are appended
-    NeedsDom,      // nothing is appended: the text is damaged or uses XML that the pass leaves
-                   // to the DOM (a DTD, prefixed names, xml:space, markup inside a field)
+    Read,      // the records are appended
+    BadSel,    // the records before the first sel holding other than elements are appended
+    NeedsDom,  // nothing is appended: the text does not parse, or it holds XML whose reading
+               // the pass leaves to the DOM (a DTD, processing instructions, prefixed names,
+               // xml:space, markup or sections in a field, a section in a sel)
 };
 SaxRead ReadListWithSax(BSTR text, std::vector<VdxManager::File>& records);
 
