@@ -250,6 +250,12 @@ int wmain(int argc, wchar_t** argv) {
     CreateDirectoryW((work + L"\\params").c_str(), nullptr);
     if (!bench::WriteBytes(work + L"\\template.txt", "Name = %NameOfSelectedFile%\r\nDescription = %Description%\r\n"))
         return 1;
-    const bool ok = MenuAction(options, work) && CheckOutAndStore(options) && Expansion(options);
+    // --only menu|store|expansion runs one part; the default runs them all.
+    std::wstring only;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::wstring(argv[i]) == L"--only") only = argv[i + 1];
+    const auto runs = [&](const wchar_t* part) { return only.empty() || only == part; };
+    const bool ok = (!runs(L"menu") || MenuAction(options, work)) && (!runs(L"store") || CheckOutAndStore(options)) &&
+                    (!runs(L"expansion") || Expansion(options));
     return ok ? 0 : 1;
 }
