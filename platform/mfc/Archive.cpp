@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -197,5 +198,5 @@ void CArchive::ReadString(CString& text) {
         MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, read.GetBufferSetLength(wide), wide);
         read.ReleaseBuffer(wide);
     }
-    text = read;
+    text = std::move(read);
 }

@@ -92,15 +92,26 @@ class CArchive {
     // The stored layout is the memory layout of this little-endian target.
     static_assert(std::endian::native == std::endian::little);
 
+    // A value that fits the buffer moves without a call: records are mostly small values.
     template <typename T>
     CArchive& Put(T value) {
-        Write(&value, sizeof value);
+        if (file_ && !loading_ && buffer_.size() - next_ >= sizeof value) {
+            std::memcpy(buffer_.data() + next_, &value, sizeof value);
+            next_ += sizeof value;
+        } else {
+            Write(&value, sizeof value);
+        }
         return *this;
     }
     template <typename T>
     CArchive& Get(T& value) {
         T read;
-        ReadExactly(&read, sizeof read);
+        if (file_ && loading_ && end_ - next_ >= sizeof read) {
+            std::memcpy(&read, buffer_.data() + next_, sizeof read);
+            next_ += sizeof read;
+        } else {
+            ReadExactly(&read, sizeof read);
+        }
         value = read;
         return *this;
     }
