@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cwctype>
 #include <exception>
+#include <new>
 #include <set>
 
 #include "ActionRecords.h"
@@ -24,24 +25,33 @@ constexpr int kArchiveBufferSize = 4096;
 
 constexpr wchar_t kLockText[] = L"Busy";
 
-// What a dictionary read gave: a failed call, no entry (or no text), or the text.
+// What a dictionary read gave: a failed call, no entry (or no text), or the text. The text is
+// the dictionary's own string, kept rather than copied: the stored list is large. It counts up
+// to its first zero, as any text the store reads.
 struct StoredText {
     bool ok = false;
-    CString text;  // empty when the key has no entry
+    _bstr_t text;
+
+    bool IsEmpty() const { return text.length() == 0 || Text()[0] == L'\0'; }
+    const wchar_t* Text() const { return static_cast<const wchar_t*>(text); }
 };
 
 StoredText GetKey(IVdxDictionary* dictionary, const wchar_t* key) {
     BSTR raw = nullptr;
     const HRESULT hr = dictionary->GetText(_bstr_t(key), &raw);
-    const _bstr_t text(raw, false);
     StoredText result;
+    result.text.Attach(raw);
     result.ok = SUCCEEDED(hr);
-    if (hr == S_OK && text.length() > 0) result.text = static_cast<const wchar_t*>(text);
+    if (hr != S_OK) result.text = _bstr_t();
     return result;
 }
 
 bool SetKey(IVdxDictionary* dictionary, const wchar_t* key, const wchar_t* text) {
     return SUCCEEDED(dictionary->SetText(_bstr_t(key), _bstr_t(text)));
+}
+
+bool SetKey(IVdxDictionary* dictionary, const wchar_t* key, const _bstr_t& text) {
+    return SUCCEEDED(dictionary->SetText(_bstr_t(key), static_cast<wchar_t*>(text)));
 }
 
 ComPtr<IVdxDictionary> OpenActionDictionary(IVdxVault5* vault, bool create) {
@@ -133,13 +143,13 @@ bool ActionStore::Load(IVdxVault5* vault) {
         if (stored.ok) revisionSeen = ReadRevision(dictionary);
     }
     if (!stored.ok) return false;
-    if (stored.text.IsEmpty()) {
+    if (stored.IsEmpty()) {
         loaded = true;
         storedListUnread = false;
         return true;
     }
     HexStringFile file;
-    if (!file.FromHexString(stored.text)) {
+    if (!file.FromHexString(stored.Text())) {
         storedListUnread = true;
         return false;
     }
@@ -174,7 +184,7 @@ bool ActionStore::Save(IVdxVault5* vault, HWND owner) {
         TellFailure(owner, DispatchText(owntext::kStoredListNotSaved));
         return false;
     }
-    CString hex;
+    _bstr_t hex;
     if (!SerializeToHex(hex)) {
         TellFailure(owner, ArchiveErrorText());
         return false;
@@ -215,13 +225,19 @@ void ActionStore::TellFailure(HWND owner, const wchar_t* text) {
     failureTold = true;
 }
 
-bool ActionStore::SerializeToHex(CString& hex) {
+bool ActionStore::SerializeToHex(_bstr_t& hex) {
     try {
         HexStringFile file;
         CArchive archive(&file, CArchive::store, kArchiveBufferSize);
         SerializeActions(archive);
         archive.Close();
-        hex = file.ToHexString();
+        // Written straight into the string the dictionary is given.
+        _bstr_t text;
+        BSTR* const slot = text.GetAddress();
+        *slot = SysAllocStringLen(nullptr, static_cast<UINT>(file.HexLength()));
+        if (!*slot) throw std::bad_alloc();
+        file.WriteHexDigits(*slot);
+        hex = text;
         return true;
     } catch (const CException&) {
         return false;
@@ -287,11 +303,11 @@ int ActionStore::ReadRevision(IVdxDictionary* dictionary) {
 int ActionStore::MergeStoredActions(IVdxDictionary* dictionary) {
     const StoredText stored = GetKey(dictionary, kDictKeyActions);
     if (!stored.ok) return -1;
-    if (stored.text.IsEmpty()) return idHighWater;
+    if (stored.IsEmpty()) return idHighWater;
     // The whole stored list is read before the list is touched, so that a damaged one merges
     // nothing.
     ActionList storedActions;
-    if (!ReadStoredList(stored.text, storedActions)) {
+    if (!ReadStoredList(stored.Text(), storedActions)) {
         storedListUnread = true;
         return -1;
     }

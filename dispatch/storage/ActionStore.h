@@ -7,6 +7,8 @@
 #pragma once
 #include <windows.h>
 
+#include <comutil.h>
+
 #include "Action.h"
 #include "Archive.h"
 #include "vdx.h"
@@ -73,7 +75,7 @@ class ActionStore {
     bool Save(IVdxVault5* vault, HWND owner);
     void TellFailure(HWND owner, const wchar_t* text);
     // False when the class library failed to serialise the list.
-    bool SerializeToHex(CString& hex);
+    bool SerializeToHex(_bstr_t& hex);
     // New ids, in list order, for the actions created or adopted since the load.
     void MarkListAsStored();
     void RenumberActionsSinceLoad();

@@ -1,6 +1,7 @@
 #include "HexStringFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -14,13 +15,24 @@ constexpr int64_t maxSize = std::numeric_limits<int32_t>::max();
 // writes do not reallocate each time.
 constexpr int64_t growthSlack = 1024;
 
-// The value of one hexadecimal digit of either case, -1 for any other character.
-int HexDigitValue(wchar_t ch) {
-    if (ch >= L'0' && ch <= L'9') return ch - L'0';
-    if (ch >= L'A' && ch <= L'F') return ch - L'A' + 10;
-    if (ch >= L'a' && ch <= L'f') return ch - L'a' + 10;
-    return -1;
-}
+// The value of each ASCII character as a hexadecimal digit of either case, -1 for any other.
+constexpr std::array<int8_t, 128> kDigitValues = [] {
+    std::array<int8_t, 128> values{};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<int8_t>(i);
+    for (int i = 0; i < 6; ++i) values['A' + i] = values['a' + i] = static_cast<int8_t>(10 + i);
+    return values;
+}();
+
+int HexDigitValue(wchar_t ch) { return ch < kDigitValues.size() ? kDigitValues[ch] : -1; }
+
+// The two uppercase digits of each byte value.
+constexpr std::array<std::array<wchar_t, 2>, 256> kDigitPairs = [] {
+    constexpr wchar_t digits[] = L"0123456789ABCDEF";
+    std::array<std::array<wchar_t, 2>, 256> pairs{};
+    for (int i = 0; i < 256; ++i) pairs[i] = {digits[i >> 4], digits[i & 0x0F]};
+    return pairs;
+}();
 
 }  // namespace
 
@@ -101,11 +113,13 @@ bool HexStringFile::FromHexString(const wchar_t* text) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const int high = HexDigitValue(text[2 * i]);
-        const int low = HexDigitValue(text[2 * i + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes[i] = static_cast<BYTE>(high * 16 + low);
+    const wchar_t* digit = text;
+    for (BYTE& byte : bytes) {
+        const int high = HexDigitValue(digit[0]);
+        const int low = HexDigitValue(digit[1]);
+        if ((high | low) < 0) return false;
+        byte = static_cast<BYTE>(high << 4 | low);
+        digit += 2;
     }
     buffer_ = std::move(bytes);
     length_ = capacity_ = static_cast<int32_t>(buffer_.size());
@@ -114,14 +128,24 @@ bool HexStringFile::FromHexString(const wchar_t* text) {
 }
 
 CString HexStringFile::ToHexString() const {
-    static constexpr wchar_t digits[] = L"0123456789ABCDEF";
-    std::wstring text;
-    text.reserve(static_cast<size_t>(length_) * 2);
-    for (int32_t i = 0; i < length_; ++i) {
-        text += digits[buffer_[i] >> 4];
-        text += digits[buffer_[i] & 0x0F];
+    CString text;
+    const int length = HexLength();
+    WriteHexDigits(text.GetBufferSetLength(length));
+    text.ReleaseBuffer(length);
+    return text;
+}
+
+int HexStringFile::HexLength() const { return static_cast<int>(std::min(int64_t{length_} * 2, maxSize)); }
+
+void HexStringFile::WriteHexDigits(wchar_t* out) const {
+    // A text cut at the largest length ends with the first digit of its last byte.
+    const int length = HexLength();
+    const BYTE* byte = buffer_.data();
+    for (int i = 0; i + 1 < length; i += 2, ++byte) {
+        out[i] = kDigitPairs[*byte][0];
+        out[i + 1] = kDigitPairs[*byte][1];
     }
-    return CString(text.c_str(), static_cast<int>(std::min<size_t>(text.size(), maxSize)));
+    if (length % 2 != 0) out[length - 1] = kDigitPairs[*byte][0];
 }
 
 void HexStringFile::Reallocate(int64_t newCapacity) {

@@ -40,6 +40,10 @@ class HexStringFile : public CFile {
     bool FromHexString(const wchar_t* text);
     // Two uppercase hexadecimal digits per byte, in order, no separators.
     CString ToHexString() const;
+    // The length of that text, and its characters (HexLength() of them, no terminator) written
+    // into a buffer of the caller's, so that the text can be built where it is to be kept.
+    int HexLength() const;
+    void WriteHexDigits(wchar_t* out) const;
 
   private:
     // Resizes the buffer to newCapacity bytes, keeping the old ones; diskFull on failure.
