@@ -34,6 +34,8 @@ struct StoredText {
 
     bool IsEmpty() const { return text.length() == 0 || Text()[0] == L'\0'; }
     const wchar_t* Text() const { return static_cast<const wchar_t*>(text); }
+    // Decodes the text into `file`, false when it is no hex text.
+    bool Decode(HexStringFile& file) const { return file.FromHexString(Text(), text.length()); }
 };
 
 StoredText GetKey(IVdxDictionary* dictionary, const wchar_t* key) {
@@ -149,7 +151,7 @@ bool ActionStore::Load(IVdxVault5* vault) {
         return true;
     }
     HexStringFile file;
-    if (!file.FromHexString(stored.Text())) {
+    if (!stored.Decode(file)) {
         storedListUnread = true;
         return false;
     }
@@ -306,17 +308,16 @@ int ActionStore::MergeStoredActions(IVdxDictionary* dictionary) {
     if (stored.IsEmpty()) return idHighWater;
     // The whole stored list is read before the list is touched, so that a damaged one merges
     // nothing.
+    HexStringFile file;
     ActionList storedActions;
-    if (!ReadStoredList(stored.Text(), storedActions)) {
+    if (!stored.Decode(file) || !ReadStoredList(file, storedActions)) {
         storedListUnread = true;
         return -1;
     }
     return AdoptStoredActions(storedActions);
 }
 
-bool ActionStore::ReadStoredList(const wchar_t* hex, ActionList& storedActions) {
-    HexStringFile file;
-    if (!file.FromHexString(hex)) return false;
+bool ActionStore::ReadStoredList(HexStringFile& file, ActionList& storedActions) {
     try {
         CArchive archive(&file, CArchive::load, kArchiveBufferSize);
         const ActionStreamHead head = ReadActionStreamHead(archive);

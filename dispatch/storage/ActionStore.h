@@ -13,6 +13,8 @@
 #include "Archive.h"
 #include "vdx.h"
 
+class HexStringFile;
+
 inline constexpr wchar_t kActionDictionaryName[] = L"OmvarAddInDict";
 inline constexpr wchar_t kDictKeyActions[] = L"0";
 inline constexpr wchar_t kDictKeyLock[] = L"1";
@@ -81,7 +83,7 @@ class ActionStore {
     void RenumberActionsSinceLoad();
     // One attempt of lockTiming.attemptMs at the test-and-set of the lock entry.
     LockAttempt TryLockWithin(IVdxDictionary* dictionary);
-    bool ReadStoredList(const wchar_t* hex, ActionList& storedActions);
+    bool ReadStoredList(HexStringFile& file, ActionList& storedActions);
     int AdoptStoredActions(ActionList& storedActions);
 
     ActionList& actions_;

@@ -26,11 +26,11 @@ constexpr std::array<int8_t, 128> kDigitValues = [] {
 
 int HexDigitValue(wchar_t ch) { return ch < kDigitValues.size() ? kDigitValues[ch] : -1; }
 
-// The two uppercase digits of each byte value.
-constexpr std::array<std::array<wchar_t, 2>, 256> kDigitPairs = [] {
+// The two uppercase digits of each byte value, first digit first in memory.
+constexpr std::array<uint32_t, 256> kDigitPairs = [] {
     constexpr wchar_t digits[] = L"0123456789ABCDEF";
-    std::array<std::array<wchar_t, 2>, 256> pairs{};
-    for (int i = 0; i < 256; ++i) pairs[i] = {digits[i >> 4], digits[i & 0x0F]};
+    std::array<uint32_t, 256> pairs{};
+    for (uint32_t i = 0; i < 256; ++i) pairs[i] = uint32_t{digits[i >> 4]} | uint32_t{digits[i & 0x0F]} << 16;
     return pairs;
 }();
 
@@ -102,25 +102,36 @@ void HexStringFile::SetFilePath(const wchar_t* path) {
 }
 
 bool HexStringFile::FromHexString(const wchar_t* text) {
-    if (text == nullptr) return false;
-    const size_t digits = std::wcslen(text);
-    if (digits % 2 != 0 || digits / 2 > static_cast<size_t>(maxSize)) return false;
+    return text != nullptr && ReadHexText(text, std::wcslen(text));
+}
+
+bool HexStringFile::FromHexString(const wchar_t* text, size_t limit) {
+    return text != nullptr && ReadHexText(text, limit);
+}
+
+bool HexStringFile::ReadHexText(const wchar_t* text, size_t limit) {
+    if (limit / 2 > static_cast<size_t>(maxSize)) return false;
     // Converted into a new buffer first: a text from the dictionary or the clipboard that turns
     // out to be damaged halfway must not leave half a list behind.
     std::vector<BYTE> bytes;
     try {
-        bytes.resize(digits / 2);
+        bytes.resize(limit / 2);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // One pass: the end of the text shows as the first pair that is not two digits.
+    size_t count = 0;
     const wchar_t* digit = text;
-    for (BYTE& byte : bytes) {
+    for (; count < bytes.size(); ++count, digit += 2) {
         const int high = HexDigitValue(digit[0]);
         const int low = HexDigitValue(digit[1]);
-        if ((high | low) < 0) return false;
-        byte = static_cast<BYTE>(high << 4 | low);
-        digit += 2;
+        if ((high | low) < 0) break;
+        bytes[count] = static_cast<BYTE>(high << 4 | low);
     }
+    // Whatever stopped the digits must be the end of the text, and there must be no half pair.
+    const bool atEnd = count < bytes.size() || limit % 2 != 0;
+    if (atEnd && *digit != L'\0') return false;
+    bytes.resize(count);
     buffer_ = std::move(bytes);
     length_ = capacity_ = static_cast<int32_t>(buffer_.size());
     position_ = 0;
@@ -141,11 +152,8 @@ void HexStringFile::WriteHexDigits(wchar_t* out) const {
     // A text cut at the largest length ends with the first digit of its last byte.
     const int length = HexLength();
     const BYTE* byte = buffer_.data();
-    for (int i = 0; i + 1 < length; i += 2, ++byte) {
-        out[i] = kDigitPairs[*byte][0];
-        out[i + 1] = kDigitPairs[*byte][1];
-    }
-    if (length % 2 != 0) out[length - 1] = kDigitPairs[*byte][0];
+    for (int i = 0; i + 1 < length; i += 2, ++byte) std::memcpy(out + i, &kDigitPairs[*byte], sizeof(uint32_t));
+    if (length % 2 != 0) out[length - 1] = static_cast<wchar_t>(kDigitPairs[*byte] & 0xFFFF);
 }
 
 void HexStringFile::Reallocate(int64_t newCapacity) {

@@ -38,6 +38,9 @@ class HexStringFile : public CFile {
     // case) and rewinds. A null text, an odd length or any other character returns false and
     // leaves the file as it was.
     bool FromHexString(const wchar_t* text);
+    // The same for a text of at most `limit` characters that may end before them at a zero,
+    // such as a BSTR with its length: the text is what comes before the first zero.
+    bool FromHexString(const wchar_t* text, size_t limit);
     // Two uppercase hexadecimal digits per byte, in order, no separators.
     CString ToHexString() const;
     // The length of that text, and its characters (HexLength() of them, no terminator) written
@@ -46,6 +49,7 @@ class HexStringFile : public CFile {
     void WriteHexDigits(wchar_t* out) const;
 
   private:
+    bool ReadHexText(const wchar_t* text, size_t limit);
     // Resizes the buffer to newCapacity bytes, keeping the old ones; diskFull on failure.
     void Reallocate(int64_t newCapacity);
 

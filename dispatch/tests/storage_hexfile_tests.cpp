@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Archive.h"
@@ -85,6 +87,51 @@ TEST(HexStringFile, RefusesBadTextAndKeepsItsBytes) {
         EXPECT_EQ(file.ToHexString(), L"010203") << "text " << (text ? text : L"(null)");
         EXPECT_EQ(file.GetPosition(), 1u) << "text " << (text ? text : L"(null)");
     }
+}
+
+// A text with its length, as a BSTR comes: the text is what lies before the first zero, so a
+// zero ends it and what follows counts for nothing.
+TEST(HexStringFile, TextWithALengthEndsAtItsFirstZero) {
+    struct Case {
+        const char* name;
+        std::wstring text;
+        size_t limit;
+        bool read;
+        std::vector<BYTE> bytes;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"whole pairs", L"0fA5"s, 4, true, {0x0F, 0xA5}},
+        {"limit cuts the text", L"0fA5"s, 2, true, {0x0F}},
+        {"limit cuts a pair", L"0fA5"s, 3, false, {}},
+        {"zero after whole pairs", L"0fA5\0"s, 5, true, {0x0F, 0xA5}},
+        {"anything after the zero", L"0fA5\0G1\0ZZ"s, 10, true, {0x0F, 0xA5}},
+        {"zero in the middle of a pair", L"0fA\05"s, 5, false, {}},
+        {"zero first", L"\0AB"s, 3, true, {}},
+        {"nothing", L""s, 0, true, {}},
+        {"odd without a zero", L"0fA"s, 3, false, {}},
+        {"no digit before the zero", L"0G\0"s, 3, false, {}},
+        {"a wide character", L"0\u0130\0"s, 3, false, {}},
+    };
+    for (const Case& c : cases) {
+        HexStringFile file;
+        WriteBytes(file, {1, 2, 3});
+        file.Seek(1, CFile::begin);
+        EXPECT_EQ(file.FromHexString(c.text.data(), c.limit), c.read) << c.name;
+        if (c.read) {
+            EXPECT_EQ(Bytes(file), c.bytes) << c.name;
+            EXPECT_EQ(file.GetPosition(), 0u) << c.name;
+        } else {
+            EXPECT_EQ(file.ToHexString(), L"010203") << c.name;
+            EXPECT_EQ(file.GetPosition(), 1u) << c.name;
+        }
+        // The same as the text before the zero (or the limit) without a length.
+        const std::wstring before = c.text.substr(0, std::min(c.limit, c.text.find(L'\0')));
+        HexStringFile plain;
+        EXPECT_EQ(plain.FromHexString(before.c_str()), c.read) << c.name;
+    }
+    HexStringFile file;
+    EXPECT_FALSE(file.FromHexString(nullptr, 4));
 }
 
 TEST(HexStringFile, SeeksWithinTheBytes) {

@@ -497,6 +497,43 @@ TEST_F(ActionStoreTest, DamagedStoredListIsNotLoadedAndNeverSavedOver) {
     expectedBoxes = std::size(cases);
 }
 
+// The dictionary gives the stored text with its length; the store reads it up to its first zero.
+TEST_F(ActionStoreTest, StoredTextEndsAtItsFirstZero) {
+    StoreActions({{102, L"One"}, {103, L"Two"}});
+    const std::wstring good = Stored(kDictKeyActions).value();
+    struct Case {
+        const char* name;
+        std::wstring stored;
+        bool loads;
+        const wchar_t* listAfterLoad;
+    };
+    const Case cases[] = {
+        {"the list, a zero and more", good + L'\0' + L"G0", true, L"102:One 103:Two"},
+        {"half a pair before the zero", good.substr(0, good.size() - 1) + L'\0' + L"0", false, L"150:Kept"},
+        {"a zero first", L'\0' + good, true, L"150:Kept"},
+    };
+    for (const Case& c : cases) {
+        vaultClient.Model().SetDictionaryText(kActionDictionaryName, kDictKeyActions, c.stored);
+        Client client;
+        client.Add(150, L"Kept");
+        EXPECT_EQ(client.store.LoadActions(vault), c.loads) << c.name;
+        EXPECT_EQ(client.store.storedListUnread, !c.loads) << c.name;
+        EXPECT_EQ(Describe(client.actions), c.listAfterLoad) << c.name;
+    }
+
+    // A merge reads the stored text the same way.
+    Seed(kDictKeyActions, good.c_str());
+    ASSERT_TRUE(here.store.LoadActions(vault));
+    ASSERT_TRUE(other.store.LoadActions(vault));
+    other.Create(L"Theirs");
+    here.Create(L"Mine");
+    ASSERT_TRUE(other.store.SaveActions(vault, nullptr));
+    const std::wstring stored = Stored(kDictKeyActions).value() + L'\0' + L"G0";
+    vaultClient.Model().SetDictionaryText(kActionDictionaryName, kDictKeyActions, stored);
+    ASSERT_TRUE(here.store.SaveActions(vault, nullptr));
+    EXPECT_EQ(Describe(here.actions), L"102:One 103:Two 105:Mine 106:Theirs");
+}
+
 TEST_F(ActionStoreTest, SaveWhoseMergeCannotReadTheStoredListFailsAndLaterSavesAreRefused) {
     StoreActions({{102, L"One"}});
     ASSERT_TRUE(here.store.LoadActions(vault));
