@@ -1,5 +1,7 @@
 #include "Action.h"
 
+#include <utility>
+
 #include "ShellCommand.h"
 #include "VaultFileCommands.h"
 
@@ -36,9 +38,15 @@ void PassRecordVersion(Cmd& command, unsigned version) {
     }
 }
 
-void StoreAction(Action& action, CArchive& archive) {
-    archive << action.GetActivation() << action.GetMenuText() << action.GetName() << action.GetDescription()
-            << static_cast<unsigned>(action.GetId());
+// A text read for a member that the setters fill from C strings: cut at its first zero, as they
+// would take it, and moved rather than copied.
+CString UpToFirstZero(CString&& text) {
+    text.ReleaseBuffer(-1);
+    return std::move(text);
+}
+
+// What follows the texts and the id.
+void StoreRest(const Action& action, CArchive& archive) {
     archive << action.statePathCondition << action.lockPathCondition << action.addPathCondition;
     archive << action.stateId << action.lockKind;
     archive << int{action.stateAfter ? 1 : 0} << unsigned{action.lockAfter ? 1u : 0u}
@@ -50,19 +58,7 @@ void StoreAction(Action& action, CArchive& archive) {
     for (const std::unique_ptr<Variable>& variable : action.Variables()) variable->Serialize(archive);
 }
 
-void LoadFields(Action& action, CArchive& archive, unsigned version) {
-    unsigned activation = 0;
-    CString menuText;
-    CString name;
-    CString description;
-    unsigned id = 0;
-    archive >> activation >> menuText >> name >> description >> id;
-    action.SetActivation(activation);
-    action.SetMenuText(menuText);
-    action.SetName(name);
-    action.SetDescription(description);
-    action.SetId(static_cast<int>(id));
-
+void LoadConditions(Action& action, CArchive& archive, unsigned version) {
     archive >> action.statePathCondition >> action.lockPathCondition;
     if (version >= 3) {
         archive >> action.addPathCondition;
@@ -98,11 +94,24 @@ void LoadVariables(Action& action, CArchive& archive) {
 }  // namespace
 
 void Action::Serialize(CArchive& archive, unsigned version) {
+    // The texts go straight from and into the members: through the accessors each would be copied.
     if (archive.IsStoring()) {
-        StoreAction(*this, archive);
+        archive << activation_ << menuText_ << name_ << description_ << static_cast<unsigned>(id_);
+        StoreRest(*this, archive);
         return;
     }
-    LoadFields(*this, archive, version);
+    unsigned activation = 0;
+    CString menuText;
+    CString name;
+    CString description;
+    unsigned id = 0;
+    archive >> activation >> menuText >> name >> description >> id;
+    activation_ = activation;
+    menuText_ = UpToFirstZero(std::move(menuText));
+    name_ = UpToFirstZero(std::move(name));
+    description_ = UpToFirstZero(std::move(description));
+    id_ = static_cast<int>(id);
+    LoadConditions(*this, archive, version);
     LoadCommands(*this, archive, version);
     LoadVariables(*this, archive);
 }
