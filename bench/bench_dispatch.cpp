@@ -250,11 +250,13 @@ int wmain(int argc, wchar_t** argv) {
     CreateDirectoryW((work + L"\\params").c_str(), nullptr);
     if (!bench::WriteBytes(work + L"\\template.txt", "Name = %NameOfSelectedFile%\r\nDescription = %Description%\r\n"))
         return 1;
-    // --only menu|store|expansion runs one part; the default runs them all.
+    // "--only menu|store|expansion" runs one part; by default all of them run.
     std::wstring only;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::wstring(argv[i]) == L"--only") only = argv[i + 1];
-    const auto runs = [&](const wchar_t* part) { return only.empty() || only == part; };
+    if (!only.empty() && only != L"menu" && only != L"store" && only != L"expansion")
+        return std::fwprintf(stderr, L"bench_dispatch: --only takes menu, store or expansion\n"), 2;
+    const auto runs = [&only](const wchar_t* part) { return only.empty() || only == part; };
     const bool ok = (!runs(L"menu") || MenuAction(options, work)) && (!runs(L"store") || CheckOutAndStore(options)) &&
                     (!runs(L"expansion") || Expansion(options));
     return ok ? 0 : 1;

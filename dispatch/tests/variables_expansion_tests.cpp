@@ -97,6 +97,19 @@ class Expansion : public ::testing::Test {
         for (const auto& c : cases) EXPECT_EQ(Expand(c.text), c.expected) << "text " << c.text;
     }
 
+    // The expansion with each run of characters that came in with a value in brackets.
+    std::wstring Origins(const wchar_t* text, bool doubleAmpersands) {
+        VarHandler handler(&context);
+        const ExpandedText expanded = handler.ExpandWithOrigins(text, doubleAmpersands);
+        std::wstring shown;
+        bool inserted = false;
+        for (int i = 0; i < expanded.GetLength(); ++i) {
+            if (expanded.IsInserted(i) != inserted) shown += (inserted = !inserted) ? L'[' : L']';
+            shown += expanded[i];
+        }
+        return inserted ? shown + L']' : shown;
+    }
+
     std::wstring FolderPath(long id) const { return client->Model().Folder(id)->localPath; }
 
     std::wstring TimeText(long version) const {
@@ -274,6 +287,49 @@ TEST_F(Expansion, AmpersandsOfValuesAreDoubledOnceWhenAsked) {
     EXPECT_EQ(Expand(L"A&B %Dept%", true), L"A&B R&&D");
     EXPECT_EQ(Expand(L"%Full%", true), L"R&&D x&&y");
     EXPECT_EQ(Expand(L"A&B %Dept% %Full%", false), L"A&B R&D R&D x&y");
+}
+
+// What a path or a command line built from the expansion is told about each character: the
+// administrator's texts (static texts and what a call of theirs computes included) or a value's.
+TEST_F(Expansion, EachCharacterKeepsItsOrigin) {
+    AddVariable(L"Dept", Variable::VarTypeRuntimeVariable, L"R&D");
+    AddVariable(L"Full", Variable::VarTypeStaticString, L"%Dept% x&y");
+    AddVariable(L"Cut", Variable::VarTypeRuntimeVariable, L"Left(abcdef, 2)");
+    AddVariable(L"Wrapped", Variable::VarTypeStaticString, L"Left(%Cut%, 20)");
+    AddVariable(L"Four", Variable::VarTypeStaticString, L"Left(ab%Dept%, 4)");
+    AddVariable(L"Self", Variable::VarTypeStaticString, L"x%Self%");
+    AddVariable(L"Empty", Variable::VarTypeRuntimeVariable, L"");
+    const struct {
+        const wchar_t* text;
+        bool doubleAmpersands;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"a%Title%b", false, L"a[Bracket]b"},
+        {L"%Title%%NameOfSelectedFile%", false, L"[BracketBracket.prt]"},
+        {L"%Title%%Empty%%Title%", false, L"[BracketBracket]"},
+        {L"100%% %Title% %%", false, L"100% [Bracket] %"},
+        {L"%Full%", false, L"[R&D] x&y"},
+        {L"%Title%-%Full%-%Title%-%Full%", false, L"[Bracket]-[R&D] x&y-[Bracket]-[R&D] x&y"},
+        {L"A&B %Dept% %Full%", true, L"A&B [R&&D] [R&&D] x&&y"},
+        {L"%Full%%Full%", true, L"[R&&D] x&&y[R&&D] x&&y"},
+        {L"Left(%Cut%, 4)", false, L"[Left]"},
+        {L"Reverse(x%Title%y)", false, L"y[tekcarB]x"},
+        {L"Mid(%Title%, 2, 3)", false, L"[ack]"},
+        {L"Right(ab%Title%, 8)", false, L"b[Bracket]"},
+        {L"Length(%Title%)", false, L"7"},
+        {L"%Wrapped%", false, L"[Left(abcdef, 2)]"},
+        {L"%Four%-%Four%", false, L"ab[R&]-ab[R&]"},
+        {L"CurrentTime(%%%%-%Title%)", false, L"%-[Bracket]"},
+        {L"%Self%", false, L"x[#RECURSION#]"},
+        {L"%Unknown% %a", false, L"[N/A] %a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Origins(c.text, c.doubleAmpersands), c.expected) << c.text;
+        VarHandler handler(&context);
+        EXPECT_EQ(Str(handler.ExpandWithOrigins(c.text, c.doubleAmpersands).Text()),
+                  Str(handler.ExpandString(c.text, c.doubleAmpersands)))
+            << c.text;
+    }
 }
 
 TEST_F(Expansion, StaticTextsExpandUpToTheDepthLimitAndLoopsEnd) {
