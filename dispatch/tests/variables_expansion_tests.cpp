@@ -20,6 +20,12 @@ using standin::VaultModel;
 
 std::wstring Str(const CString& text) { return static_cast<const wchar_t*>(text); }
 
+// The whole literal, NULs in it included.
+template <std::size_t N>
+std::wstring WithNul(const wchar_t (&text)[N]) {
+    return std::wstring(text, N - 1);
+}
+
 DATE MakeDate(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
     SYSTEMTIME time{year, month, 0, day, hour, minute, second, 0};
     DATE date = 0;
@@ -153,6 +159,35 @@ TEST_F(Expansion, PredefinedNamesReadTheSelectedFileFolderAndVault) {
     });
     context.currentConfiguration = L"Default";
     ExpectAll({{L"%CurrentConfig%", L"Default"}, {L"%Title%", L"Bracket, default"}});
+}
+
+// A predefined name is the token exactly, up to a NUL in it; a name that only comes close, or
+// one with a NUL before its end, is a card name.
+TEST_F(Expansion, PredefinedNamesAreComparedExactly) {
+    context.currentConfiguration = L"Default";
+    ExpectAll({
+        {L"%currentconfig%", L"N/A"},
+        {L"%CurrentConfi%", L"N/A"},
+        {L"%CurrentConfigs%", L"N/A"},
+        {L"% CurrentConfig%", L"N/A"},
+        {L"%A%", L"N/A"},
+        {L"%ZZZ%", L"N/A"},
+        {L"%TimeFileModified %", L"N/A"},
+    });
+    const struct {
+        std::wstring text;
+        const wchar_t* expected;
+    } withNul[] = {
+        {WithNul(L"<%CurrentConfig\0more%>"), L"<Default>"},
+        {WithNul(L"<%Current\0Config%>"), L"<N/A>"},
+        {WithNul(L"<%Title\0more%>"), L"<Bracket, default>"},
+    };
+    for (const auto& c : withNul) {
+        VarHandler handler(&context);
+        const CString expanded =
+            handler.ExpandString(CString(c.text.c_str(), static_cast<int>(c.text.size())), false);
+        EXPECT_EQ(std::wstring(expanded.GetString(), expanded.GetLength()), c.expected);
+    }
 }
 
 TEST_F(Expansion, CardValuesAreTurnedIntoTextByTheirType) {
