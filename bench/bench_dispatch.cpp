@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "Action.h"
 #include "ActionData.h"
@@ -212,20 +213,30 @@ bool Expansion(const bench::Options& options) {
     const int rounds = options.smoke ? 10 : 1000;
     const CString source(text.c_str());
     std::size_t expandedLength = 0;
-    const bench::Figure expand = bench::Measure(options.repetitions, nullptr, [&] {
+    const auto expandRounds = [&] {
         for (int i = 0; i < rounds; ++i) {
             VarHandler handler(&context);
             expandedLength += handler.ExpandString(source, false).GetLength();
         }
-    });
+    };
     std::size_t copied = 0;
-    const bench::Figure copy = bench::Measure(options.repetitions, nullptr, [&] {
+    const auto copyRounds = [&] {
         for (int i = 0; i < rounds; ++i) {
             std::wstring target = text;
             for (const auto& [name, value] : lookups) copied += lookups.find(name)->second.size();
             copied += target.size();
         }
-    });
+    };
+    // The two take turns, repetition by repetition, so that a burst of load on the shared machine
+    // falls on both sides of the ratio alike.
+    std::vector<double> expandTimes;
+    std::vector<double> copyTimes;
+    for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+        expandTimes.push_back(bench::Measure(1, nullptr, expandRounds).median);
+        copyTimes.push_back(bench::Measure(1, nullptr, copyRounds).median);
+    }
+    const bench::Figure expand = bench::Summarise(expandTimes);
+    const bench::Figure copy = bench::Summarise(copyTimes);
     context.vault = nullptr;
     bench::PrintFigure("dispatch_expansion_1kib", rounds, options.repetitions, expand,
                        bench::Value("per_text_us", expand.median * 1000 / rounds));

@@ -34,11 +34,11 @@ class Variable {
 
     virtual ~Variable() = default;
 
-    CString GetName() const { return name_; }
+    const CString& GetName() const { return name_; }
     void SetName(const wchar_t* name) { name_ = name; }
     unsigned GetType() const { return type_; }
     void SetType(unsigned type) { type_ = type; }
-    CString GetValue() const { return value_; }
+    const CString& GetValue() const { return value_; }
     void SetValue(const wchar_t* value) { value_ = value; }
     CString GetExtra() const { return extra_; }
     void SetExtra(const wchar_t* extra) { extra_ = extra; }

@@ -253,6 +253,7 @@ TEST_F(Expansion, FunctionCallsAreTheAdministratorsOnly) {
     AddVariable(L"Named", Variable::VarTypeStaticString, L"No. %Cut%");
     AddVariable(L"Stamp", Variable::VarTypeStaticString, L"CurrentTime(%Cut%)");
     AddVariable(L"Four", Variable::VarTypeStaticString, L"Left(abcdef, 4)");
+    AddVariable(L"Open", Variable::VarTypeStaticString, L"Left(abc");
     client->Model().SetCardValue(fileId, 3, L"Formula", L"", _variant_t(L"Right(abcdef, 2)"));
     files.names[0] = L"Length(abc)";
     ExpectAll({
@@ -279,6 +280,11 @@ TEST_F(Expansion, FunctionCallsAreTheAdministratorsOnly) {
         {L"%Wrapped%", L"Left(abcdef, 2)"},
         {L"%Named%", L"No. Left(abcdef, 2)"},
         {L"%Stamp%", L"Left(abcdef, 2)"},
+        // a call that a static text opens and the text around it closes; one after a lone "%"
+        {L"%Open%, 2)", L"ab"},
+        {L"%Open%%Open%, 4)", L"abcL"},
+        {L"50% Left(abc, 2)", L"50% ab"},
+        {L"%Title%% Left(abc, 2)", L"Bracket% ab"},
     });
     SetEnvironmentVariableW(L"DVARS_CALL", nullptr);
 }
@@ -345,6 +351,8 @@ TEST_F(Expansion, EachCharacterKeepsItsOrigin) {
         {L"100%% %Title% %%", false, L"100% [Bracket] %"},
         {L"%Full%", false, L"[R&D] x&y"},
         {L"%Title%-%Full%-%Title%-%Full%", false, L"[Bracket]-[R&D] x&y-[Bracket]-[R&D] x&y"},
+        {L"%Title%%Title%", false, L"[BracketBracket]"},
+        {L"%Dept%%Dept%", true, L"[R&&DR&&D]"},
         {L"A&B %Dept% %Full%", true, L"A&B [R&&D] [R&&D] x&&y"},
         {L"%Full%%Full%", true, L"[R&&D] x&&y[R&&D] x&&y"},
         {L"Left(%Cut%, 4)", false, L"[Left]"},

@@ -111,6 +111,30 @@ TEST(ExpandedText, OperationsKeepTheOriginOfEachCharacter) {
         ExpandedText doubling = text;
         doubling.DoubleAmpersands();
         ExpectSame(doubling, doubled, L"DoubleAmpersands");
+        for (int length = -1; length <= model.Length() + 1; ++length) {
+            ExpandedText cut = text;
+            cut.Truncate(length);
+            ExpectSame(cut, model.Mid(0, length), L"Truncate");
+            cut.Append(L"&(", 2, false);
+            Model cutModel = model.Mid(0, length);
+            cutModel.text += L"&(";
+            cutModel.inserted.insert(cutModel.inserted.end(), 2, false);
+            ExpectSame(cut, cutModel, L"Append after Truncate");
+        }
+        for (int first = -1; first <= model.Length() + 1; ++first) {
+            for (int count = -1; count <= model.Length() + 1; ++count) {
+                ExpandedText again = text;
+                again.AppendOwn(first, count);
+                again.Append(L"(", 1, false);
+                Model againModel = model;
+                const Model copied = model.Mid(first, count);
+                againModel.text += copied.text + L"(";
+                againModel.inserted.insert(againModel.inserted.end(), copied.inserted.begin(),
+                                           copied.inserted.end());
+                againModel.inserted.push_back(false);
+                ExpectSame(again, againModel, L"AppendOwn, then a written character");
+            }
+        }
         for (const Pieces& more : kTexts) {
             ExpandedText joined = text;
             joined.Append(Build(more));

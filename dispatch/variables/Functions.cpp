@@ -90,7 +90,7 @@ ExpandedText CurrentTime(const ExpandedText& format) {
     ExpandedText result;
     for (int i = 0; i < text.GetLength(); ++i) {
         if (text[i] != L'%') {
-            result.Append(format.Mid(i, 1));
+            result.Append(text.GetString() + i, 1, format.IsInserted(i));
         } else {
             const int start = i;
             CString converted;
@@ -231,10 +231,10 @@ int CallStart(const CString& head) {
 }  // namespace
 
 CString VarHandler::EvaluateFunction(const CString& text) {
-    return EvaluateFunction(ExpandedText::Written(text)).Text();
+    return EvaluateFunction(ExpandedText::Written(text)).TakeText();
 }
 
-ExpandedText VarHandler::EvaluateFunction(const ExpandedText& text) {
+ExpandedText VarHandler::EvaluateFunction(ExpandedText text) {
     const int open = text.FindWritten(L'(');
     if (open < 0) return text;
     const CString head = Head(text, open);

@@ -3,8 +3,16 @@
 #include <comutil.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <utility>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "OmvarRegistry.h"
 #include "Texts.h"
@@ -125,101 +133,202 @@ CString StripPercents(const CString& token) {
     return token.Mid(first, last - first);
 }
 
+// The first `a` or `b` from `from` on, `end` when neither comes; eight characters at a time
+// where the processor has SSE2 (every 64-bit one).
+const wchar_t* FindEither(const wchar_t* from, const wchar_t* end, wchar_t a, wchar_t b) {
+#ifdef __SSE2__
+    const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
+    for (; end - from >= 8; from += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const unsigned found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chars, wantA), _mm_cmpeq_epi16(chars, wantB))));
+        if (found != 0) return from + std::countr_zero(found) / 2;
+    }
+#endif
+    return std::find_if(from, end, [a, b](wchar_t ch) { return ch == a || ch == b; });
+}
+
+// The first "%" from `from` on, or `end`; *parenthesis is set when a "(" comes before it.
+const wchar_t* NextPercent(const wchar_t* from, const wchar_t* end, bool* parenthesis) {
+    for (;;) {
+        from = FindEither(from, end, L'%', *parenthesis ? L'%' : L'(');
+        if (from == end || *from == L'%') return from;
+        *parenthesis = true;
+        ++from;
+    }
+}
+
+// Length and the first and last characters: names that share none of them differ, without a
+// look at the rest.
+std::uint64_t NameKey(std::wstring_view name) {
+    return name.empty() ? 0 : name.size() << 32 | std::uint64_t{name.front()} << 16 | name.back();
+}
+
+// From the end: the names of one action often begin alike.
+bool SameName(const wchar_t* name, std::size_t length, std::wstring_view other) {
+    if (length != other.size()) return false;
+    for (std::size_t i = length; i-- > 0;)
+        if (name[i] != other[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 // ---- expansion
 
 CString VarHandler::ExpandString(const CString& text, bool doubleAmpersands) {
-    return Expand(text, doubleAmpersands, 0).Text();
+    return ExpandWithOrigins(text, doubleAmpersands).TakeText();
 }
 
-// Built piece by piece from the text, so that an inserted value is never searched again: a
+ExpandedText VarHandler::ExpandWithOrigins(const CString& text, bool doubleAmpersands) {
+    ExpandedText expanded;
+    // Values are mostly longer than their tokens.
+    expanded.Reserve(text.GetLength() + text.GetLength() / 2 + 16);
+    Expand(text, doubleAmpersands, 0, &expanded);
+    return expanded;
+}
+
+// Appended piece by piece from the text, so that an inserted value is never searched again: a
 // value from the vault, the machine or the user stays exactly as it came, "%%", tokens and
-// function calls in it included. A token that occurs again gets the value of its first
-// occurrence, though each occurrence is evaluated (a serial-number generator is asked each time).
-ExpandedText VarHandler::Expand(const CString& text, bool doubleAmpersands, int depth) {
-    std::vector<std::pair<CString, ExpandedText>> replaced;
-    ExpandedText result;
-    int position = 0;
+// function calls in it included.
+bool VarHandler::Expand(const CString& text, bool doubleAmpersands, int depth, ExpandedText* out) {
+    const int first = out->GetLength();
+    const std::size_t level = replaced_.Size();
+    struct Forget {
+        ReplacedTokens& replaced;
+        std::size_t size;
+        ~Forget() { replaced.Resize(size); }
+    } forget{replaced_, level};
+    std::uint64_t seen = 0;
+    bool call = false;
+    const wchar_t* position = text.GetString();
+    const wchar_t* const end = position + text.GetLength();
     for (;;) {
-        const int open = text.Find(L'%', position);
-        if (open < 0) break;
-        const int close = text.Find(L'%', open + 1);
-        if (close < 0) break;
-        result.Append(ExpandedText::Written(text.Mid(position, open - position)));
+        const wchar_t* const open = NextPercent(position, end, &call);
+        if (open == end) break;
+        bool callAfterOpen = false;
+        const wchar_t* const close = NextPercent(open + 1, end, &callAfterOpen);
+        if (close == end) {
+            call = call || callAfterOpen;
+            break;
+        }
+        out->Append(position, static_cast<int>(open - position), false);
         if (close == open + 1) {
-            result.Append(ExpandedText::Written(L"%"));
+            out->Append(L"%", 1, false);
         } else {
-            const CString token = text.Mid(open, close - open + 1);
-            const ExpandedText value = Insertion(token, doubleAmpersands, depth);
-            const auto earlier = std::find_if(replaced.begin(), replaced.end(),
-                                              [&](const auto& entry) { return entry.first == token; });
-            if (earlier == replaced.end()) {
-                replaced.emplace_back(token, value);
-                result.Append(value);
-            } else {
-                result.Append(earlier->second);
-            }
+            const std::wstring_view name(open + 1, static_cast<std::size_t>(close - open - 1));
+            call = Replace(name, doubleAmpersands, depth, level, &seen, out) || call;
         }
         position = close + 1;
     }
-    result.Append(ExpandedText::Written(text.Mid(position)));
-    return EvaluateFunction(result);
+    out->Append(position, static_cast<int>(end - position), false);
+    if (!call) return false;
+    EvaluateFunctionFrom(first, out);
+    return out->FindWritten(L'(', first) >= 0;
 }
 
-ExpandedText VarHandler::Insertion(const CString& token, bool doubleAmpersands, int depth) {
-    const Variable* staticText = nullptr;
-    const CString value = Evaluate(token, depth, &staticText);
-    ExpandedText inserted = ExpandedText::Inserted(value);
-    // A static text is the administrator's: expanded, its call evaluated, at its own level. It is
-    // expanded without doubling: the "&" of every value in it is doubled once, here, not again at
-    // each level.
-    if (staticText && !ExpandNested(staticText, value, false, depth, &inserted))
-        inserted = ExpandedText::Inserted(kTooDeep);
-    if (doubleAmpersands) inserted.DoubleAmpersands();
-    return inserted;
+// A token that occurs again gets the value of its first occurrence, though each occurrence is
+// evaluated (a serial-number generator is asked each time).
+bool VarHandler::Replace(std::wstring_view name, bool doubleAmpersands, int depth, std::size_t level,
+                         std::uint64_t* seen, ExpandedText* out) {
+    const int start = out->GetLength();
+    const bool call = Insert(name, doubleAmpersands, depth, out);
+    const std::uint64_t key = NameKey(name);
+    const std::uint64_t bit = std::uint64_t{1} << (key * 0x9E3779B97F4A7C15u >> 58);
+    if (*seen & bit) {
+        for (std::size_t index = level; index < replaced_.Size(); ++index) {
+            const Replaced& earlier = replaced_[index];
+            if (earlier.key != key ||
+                !SameName(earlier.name, static_cast<std::size_t>(earlier.nameLength), name))
+                continue;
+            out->Truncate(start);
+            out->AppendOwn(earlier.start, earlier.length);
+            return false;  // the first occurrence told whether the value holds a call
+        }
+    }
+    *seen |= bit;
+    replaced_.Push(key, name, start, out->GetLength() - start);
+    return call;
+}
+
+void VarHandler::EvaluateFunctionFrom(int first, ExpandedText* out) {
+    if (first == 0) {
+        *out = EvaluateFunction(std::move(*out));
+        return;
+    }
+    ExpandedText own = out->Mid(first, out->GetLength() - first);
+    out->Truncate(first);
+    out->Append(EvaluateFunction(std::move(own)));
+}
+
+bool VarHandler::Insert(std::wstring_view name, bool doubleAmpersands, int depth, ExpandedText* out) {
+    const int start = out->GetLength();
+    const Variable* variable = ActionVariable(name);
+    bool call = false;
+    if (variable && variable->GetType() == Variable::VarTypeStaticString) {
+        // A static text is the administrator's: expanded, its call evaluated, at its own level. It
+        // is expanded without doubling: the "&" of every value in it is doubled once, here, not
+        // again at each level.
+        if (!ExpandNested(variable, variable->GetValue(), false, depth, out, &call))
+            out->Append(kTooDeep, static_cast<int>(std::size(kTooDeep)) - 1, true);
+    } else {
+        const CString value = variable ? VariableValue(*variable, depth) : NamedValue(name);
+        out->Append(value.GetString(), value.GetLength(), true);
+    }
+    if (doubleAmpersands) out->DoubleAmpersandsFrom(start);
+    return call;
 }
 
 bool VarHandler::ExpandNested(const Variable* owner, const CString& text, bool doubleAmpersands, int depth,
-                              ExpandedText* expanded) {
+                              ExpandedText* expanded, bool* call) {
     if (depth + 1 > kMaxDepth) return false;
-    if (owner && std::find(expanding_.begin(), expanding_.end(), owner) != expanding_.end()) return false;
-    struct Marker {
-        std::vector<const Variable*>& stack;
-        Marker(std::vector<const Variable*>& s, const Variable* owner) : stack(s) { stack.push_back(owner); }
-        ~Marker() { stack.pop_back(); }
-    } marker(expanding_, owner);
-    *expanded = Expand(text, doubleAmpersands, depth + 1);
+    if (owner) {
+        for (const Level* level = expanding_; level; level = level->outer)
+            if (level->owner == owner) return false;
+    }
+    struct Entered {
+        const Level*& innermost;
+        Level level;
+        Entered(const Level*& i, const Variable* owner) : innermost(i), level{owner, i} {
+            innermost = &level;
+        }
+        ~Entered() { innermost = level.outer; }
+    } entered(expanding_, owner);
+    const bool expandedCall = Expand(text, doubleAmpersands, depth + 1, expanded);
+    if (call) *call = expandedCall;
     return true;
 }
 
 CString VarHandler::EvaluateVariable(const CString& token) {
-    const Variable* staticText = nullptr;
-    return Evaluate(token, 0, &staticText);
+    const CString stripped = StripPercents(token);
+    const std::wstring_view name(stripped.GetString(), static_cast<std::size_t>(stripped.GetLength()));
+    const Variable* variable = ActionVariable(name);
+    return variable ? VariableValue(*variable, 0) : NamedValue(name);
 }
 
-CString VarHandler::Evaluate(const CString& token, int depth, const Variable** staticText) {
-    const CString name = StripPercents(token);
-    if (context_ && context_->action) {
-        for (const auto& variable : context_->action->Variables()) {
-            if (variable->GetName() != name) continue;
-            if (variable->GetType() == Variable::VarTypeNone) break;
-            return VariableValue(*variable, name, depth, staticText);
-        }
+CString VarHandler::NamedValue(std::wstring_view name) {
+    if (const Source* source = PredefinedSource(name)) return (this->*source->read)();
+    const CString text(name.data(), static_cast<int>(name.size()));
+    if (StartsWith(text, kSerialPrefix)) return GetSerialNumber(text);
+    if (StartsWith(text, kReuseSerialPrefix)) return ReuseSerialNumber(text);
+    return GetCardVariable(text, CString());
+}
+
+const Variable* VarHandler::ActionVariable(std::wstring_view name) const {
+    if (!context_ || !context_->action) return nullptr;
+    for (const auto& variable : context_->action->Variables()) {
+        const CString& own = variable->GetName();
+        if (!SameName(own.GetString(), static_cast<std::size_t>(own.GetLength()), name)) continue;
+        return variable->GetType() == Variable::VarTypeNone ? nullptr : variable.get();
     }
-    CString value;
-    if (SourceValue(Variable::VarTypeNone, name, &value)) return value;
-    if (StartsWith(name, kSerialPrefix)) return GetSerialNumber(name);
-    if (StartsWith(name, kReuseSerialPrefix)) return ReuseSerialNumber(name);
-    return GetCardVariable(name, CString());
+    return nullptr;
 }
 
-CString VarHandler::VariableValue(const Variable& variable, const CString& name, int depth,
-                                  const Variable** staticText) {
+CString VarHandler::VariableValue(const Variable& variable, int depth) {
+    const CString& name = variable.GetName();
     switch (variable.GetType()) {
         case Variable::VarTypeStaticString:
-            *staticText = &variable;
-            return variable.GetValue();
         case Variable::VarTypeRuntimeVariable:
             return variable.GetValue();
         case Variable::VarTypeDatacardVariable:
@@ -234,14 +343,13 @@ CString VarHandler::VariableValue(const Variable& variable, const CString& name,
             return ReuseSerialNumber(name);
         default: {
             CString value;
-            if (SourceValue(variable.GetType(), name, &value)) return value;
+            if (SourceValue(variable.GetType(), &value)) return value;
             return GetCardVariable(name, CString());
         }
     }
 }
 
 std::span<const VarHandler::Source> VarHandler::Sources() {
-    // In the order in which a token is compared with the predefined names.
     static const Source kSources[] = {
         {Variable::VarTypeTimeFileModified, L"TimeFileModified", &VarHandler::FileModificationTime},
         {Variable::VarTypeTimeFileCreated, L"TimeFileCreated", &VarHandler::FileCreationTime},
@@ -262,14 +370,30 @@ std::span<const VarHandler::Source> VarHandler::Sources() {
     return kSources;
 }
 
+const VarHandler::Source* VarHandler::PredefinedSource(std::wstring_view name) {
+    // Compared as C strings are: up to a NUL in the name.
+    name = name.substr(0, name.find(L'\0'));
+    static const std::vector<const Source*> kByName = [] {
+        std::vector<const Source*> sources;
+        for (const Source& source : Sources()) sources.push_back(&source);
+        std::sort(sources.begin(), sources.end(),
+                  [](const Source* a, const Source* b) { return std::wstring_view(a->name) < b->name; });
+        return sources;
+    }();
+    const auto found =
+        std::lower_bound(kByName.begin(), kByName.end(), name,
+                         [](const Source* source, std::wstring_view key) { return source->name < key; });
+    return found != kByName.end() && (*found)->name == name ? *found : nullptr;
+}
+
 bool VarHandler::IsPredefinedNameNoCase(const CString& name) {
     return std::any_of(Sources().begin(), Sources().end(),
                        [&name](const Source& source) { return name.CompareNoCase(source.name) == 0; });
 }
 
-bool VarHandler::SourceValue(unsigned type, const CString& name, CString* value) {
+bool VarHandler::SourceValue(unsigned type, CString* value) {
     for (const Source& source : Sources()) {
-        if (type != Variable::VarTypeNone ? source.type == type : name == source.name) {
+        if (source.type == type) {
             *value = (this->*source.read)();
             return true;
         }

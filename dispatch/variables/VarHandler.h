@@ -17,7 +17,11 @@
 #pragma once
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "ActionData.h"
@@ -41,9 +45,7 @@ class VarHandler {
     CString ExpandString(const CString& text, bool doubleAmpersands);
     // The same expansion with each character's origin, for callers that must know what came in
     // with a value (a path or a command line built from the text).
-    ExpandedText ExpandWithOrigins(const CString& text, bool doubleAmpersands) {
-        return Expand(text, doubleAmpersands, 0);
-    }
+    ExpandedText ExpandWithOrigins(const CString& text, bool doubleAmpersands);
     // The value of one token ("%Name%", percent signs included).
     CString EvaluateVariable(const CString& token);
     // The text, all of it the administrator's, after at most one function call of it is evaluated.
@@ -77,28 +79,41 @@ class VarHandler {
         const wchar_t* name;
         CString (VarHandler::*read)() const;
     };
-    // The predefined names with their types, in the order in which a token is compared.
+    // The predefined names with their types.
     static std::span<const Source> Sources();
+    // The predefined name that a token's name is, or null.
+    static const Source* PredefinedSource(std::wstring_view name);
 
     // The call is found, split and named by the administrator's characters only.
-    static ExpandedText EvaluateFunction(const ExpandedText& text);
-    ExpandedText Expand(const CString& text, bool doubleAmpersands, int depth);
-    // The text that replaces one token in an expansion at `depth`.
-    ExpandedText Insertion(const CString& token, bool doubleAmpersands, int depth);
-    // The value of a token. *staticText names the variable when the value is its static text,
-    // which the caller expands again; it stays null for every other value.
-    CString Evaluate(const CString& token, int depth, const Variable** staticText);
-    CString VariableValue(const Variable& variable, const CString& name, int depth,
-                          const Variable** staticText);
-    // The value of a source of its own: picked by the variable type, or by the predefined name
-    // for VarTypeNone (a token that no typed variable claims). False when neither names one.
-    bool SourceValue(unsigned type, const CString& name, CString* value);
-    // Expands a text of the administrator's that belongs to `owner` one level deeper; false for
-    // a level beyond kMaxDepth and for a variable that is already being expanded (a loop).
+    static ExpandedText EvaluateFunction(ExpandedText text);
+    // Evaluates the call of the text that an expansion appended from `first` on.
+    static void EvaluateFunctionFrom(int first, ExpandedText* out);
+    // Appends the expansion of `text` at `depth` to *out; whether what it appended holds a "(" of
+    // the administrator's (a call for the level above).
+    bool Expand(const CString& text, bool doubleAmpersands, int depth, ExpandedText* out);
+    // Appends the value of the token of `name` at the level whose tokens begin at replaced_[level];
+    // *seen has a bit set for the keys of the names that level replaced. Returns as Expand does.
+    bool Replace(std::wstring_view name, bool doubleAmpersands, int depth, std::size_t level,
+                 std::uint64_t* seen, ExpandedText* out);
+    // Appends the text that replaces the token of `name` in an expansion at `depth`. Returns as
+    // Expand does.
+    bool Insert(std::wstring_view name, bool doubleAmpersands, int depth, ExpandedText* out);
+    // The value of a name that no variable of the action claims: a predefined name's, a serial
+    // number or else the card variable's.
+    CString NamedValue(std::wstring_view name);
+    // The first of the action's variables of exactly that name, unless it is of VarTypeNone: such
+    // a variable hides the later ones and leaves the name to the predefined names and the card.
+    const Variable* ActionVariable(std::wstring_view name) const;
+    // The value of a variable of the action by its type; a static text as it is.
+    CString VariableValue(const Variable& variable, int depth);
+    // The value of the predefined source of a variable type; false for a type that has none.
+    bool SourceValue(unsigned type, CString* value);
+    // Appends the expansion of a text of the administrator's that belongs to `owner`, one level
+    // deeper, and sets *call as Expand returns; false, with nothing appended, for a level beyond
+    // kMaxDepth and for a variable that is already being expanded (a loop).
     bool ExpandNested(const Variable* owner, const CString& text, bool doubleAmpersands, int depth,
-                      ExpandedText* expanded);
-    CString EnvironmentValue(const Variable* owner, const CString& name, bool doubleAmpersands,
-                             int depth);
+                      ExpandedText* expanded, bool* call = nullptr);
+    CString EnvironmentValue(const Variable* owner, const CString& name, bool doubleAmpersands, int depth);
 
     CString FileRevision() const;
     CString FileVersion() const;
@@ -121,6 +136,46 @@ class VarHandler {
     long cachedFileId_ = 0;
     ComPtr<IVdxFile> cachedFile_;
     ComPtr<IVdxCardEnumerator> cachedEnumerator_;
-    // The variables whose texts are being expanded, outermost first.
-    std::vector<const Variable*> expanding_;
+    // The variables whose texts are being expanded, innermost first: each level of the expansion
+    // links its own on its stack.
+    struct Level {
+        const Variable* owner;
+        const Level* outer;
+    };
+    const Level* expanding_ = nullptr;
+    // The tokens that the levels of the expansion in progress replaced so far, innermost level
+    // last. The first kInHandler live in the handler itself: a text has a few tokens, and room
+    // from the heap would cost more than they do.
+    struct Replaced {
+        std::uint64_t key;  // NameKey of the name
+        const wchar_t* name;
+        int nameLength;
+        int start;  // of the value in the text being expanded
+        int length;
+    };
+    class ReplacedTokens {
+      public:
+        std::size_t Size() const { return size_; }
+        const Replaced& operator[](std::size_t index) const {
+            return index < kInHandler ? first_[index] : more_[index - kInHandler];
+        }
+        void Push(std::uint64_t key, std::wstring_view name, int start, int length) {
+            Replaced& token = size_ < kInHandler ? first_[size_] : more_.emplace_back();
+            token = {key, name.data(), static_cast<int>(name.size()), start, length};
+            ++size_;
+        }
+        // Forgets the tokens from `size` on.
+        void Resize(std::size_t size) {
+            size_ = size;
+            if (more_.size() > size - std::min(size, kInHandler))
+                more_.resize(size - std::min(size, kInHandler));
+        }
+
+      private:
+        static constexpr std::size_t kInHandler = 32;
+        std::array<Replaced, kInHandler> first_;
+        std::vector<Replaced> more_;
+        std::size_t size_ = 0;
+    };
+    ReplacedTokens replaced_;
 };

@@ -29,6 +29,12 @@ class CString {
     CString& operator+=(const wchar_t* text);
     CString& operator+=(const CString& text);
     CString& operator+=(wchar_t ch);
+    // The first `length` characters at `text`, which may point into this string (null or a
+    // length below 1 appends nothing).
+    CString& Append(const wchar_t* text, int length) {
+        if (text && length > 0) text_.append(text, static_cast<std::size_t>(length));
+        return *this;
+    }
 
     bool operator==(const CString& other) const { return text_ == other.text_; }
     bool operator==(const wchar_t* other) const { return Compare(other) == 0; }

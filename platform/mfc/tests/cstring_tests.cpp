@@ -59,6 +59,25 @@ TEST(CString, ReplaceCountsNonOverlappingOccurrences) {
     }
 }
 
+// A counted piece: NULs in it included, from the string itself even when it must grow, nothing
+// for a null text or a length below 1.
+TEST(CString, AppendTakesTheCountedPiece) {
+    CString text(L"ab");
+    text.Append(L"c\0d--", 3);
+    EXPECT_EQ(5, text.GetLength());
+    EXPECT_EQ(L'\0', text[3]);
+    EXPECT_EQ(L'd', text[4]);
+    text.Append(nullptr, 5);
+    text.Append(L"x", 0);
+    text.Append(L"x", -1);
+    EXPECT_EQ(5, text.GetLength());
+    CString self(L"0123456789");
+    for (int i = 0; i < 6; ++i) self.Append(self.GetString() + 1, self.GetLength() - 1);
+    EXPECT_EQ(10 + 9 * 63, self.GetLength());
+    EXPECT_STREQ(L"0123456789123456789", self.Left(19));
+    EXPECT_STREQ(L"89", self.Right(2));
+}
+
 TEST(CString, FormatUsesTheWindowsMeaningOfPercentS) {
     CString text(L"old");
     text.Format(L"%s=%d %c", L"wide", -5, L'x');
