@@ -162,7 +162,8 @@ const wchar_t* NextPercent(const wchar_t* from, const wchar_t* end, bool* parent
 // Length and the first and last characters: names that share none of them differ, without a
 // look at the rest.
 std::uint64_t NameKey(std::wstring_view name) {
-    return name.empty() ? 0 : name.size() << 32 | std::uint64_t{name.front()} << 16 | name.back();
+    if (name.empty()) return 0;
+    return std::uint64_t{name.size()} << 32 | std::uint64_t{name.front()} << 16 | name.back();
 }
 
 // From the end: the names of one action often begin alike.
