@@ -49,6 +49,7 @@ void ReadRegistry(Knobs& knobs) {
     if (auto stays = key.Number(L"LauncherStays")) knobs.launcherStays = *stays != 0;
     if (auto printers = key.Text(L"Printers")) SetPrinters(*printers, knobs);
     if (auto folder = key.Text(L"PrintFolder")) knobs.printFolder = *folder;
+    if (auto timing = key.Text(L"Timing")) knobs.timing = *timing;
 }
 
 void ReadArguments(const std::vector<std::wstring>& arguments, Knobs& knobs) {
@@ -65,6 +66,7 @@ void ReadArguments(const std::vector<std::wstring>& arguments, Knobs& knobs) {
         if (IsName(name, L"LauncherStays")) knobs.launcherStays = true;
         if (IsName(name, L"Printers")) SetPrinters(value, knobs);
         if (IsName(name, L"PrintFolder")) knobs.printFolder = value;
+        if (IsName(name, L"Timing")) knobs.timing = value;
     }
 }
 

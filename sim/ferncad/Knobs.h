@@ -32,6 +32,8 @@
  *         PrintFolder    text   folder of the print records that Extension.PrintOut writes
  *                        ("<document file name>.print.txt", OutputFiles.h); default: beside the
  *                        document
+ *         Timing         text   file to which every process appends a line of its own time at
+ *                        its end (step 4); for the benchmarks, off by default
  *  3. Running. The stand-in records its start, creates its main frame "Fernhold CAD", offers its
  *     class object when COM started it ("-Embedding") and enters the running-object table
  *     (unless a knob says otherwise); the exit call or closing the frame ends it. Macro
@@ -54,8 +56,17 @@
  *     "macro <file> by <call>: call failed" (FailMacroCalls);
  *     "opened <file>", "cannot open <file>: <why>", "saved <file>", "printed <document> to
  *     <file>", "closed <file>", "grew the working set by <n> MiB", "crashing", "hanging";
- *     "ended" after the last message. The launcher's programs log "started <command line>" and
- *     "starting <child>"; ORNAVEX.exe logs "staying" when LauncherStays keeps it running.
+ *     "ended" after the last message. The Timing file gets one line from every process that
+ *     ran as the application and ended by itself (a terminated one writes none):
+ *         FERNCAD.EXE 1234: served 250 calls, busy 812.500 ms; made 83 calls, 95.100 ms;
+ *         between 40.000 ms; thread cpu 700.000 ms; process cpu 1234.000 ms
+ *     (one line): busy is the time its main thread spent serving calls from other processes,
+ *     the work they started included; made counts its calls into other processes (the events)
+ *     and the time it waited in them; between is the rest of the time from its first call to its
+ *     last; thread cpu is the main thread's CPU time over the same span, process cpu the whole
+ *     process's over its life (CallMeter.h). The launcher's programs log "started
+ *     <command line>" and "starting <child>"; ORNAVEX.exe logs "staying" when LauncherStays
+ *     keeps it running.
  *  5. Cleaning up. The test deletes kKnobKey (and its Log file) when it is done.
  */
 #pragma once
@@ -79,6 +90,7 @@ struct Knobs {
     bool launcherStays = false;
     std::vector<std::wstring> printers;  // ReadKnobs fills in the print system's
     std::wstring printFolder;
+    std::wstring timing;
 };
 
 // The knobs of kKnobKey, then those of `arguments` (the command line without the program).

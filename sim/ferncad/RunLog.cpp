@@ -27,11 +27,14 @@ std::string ToUtf8(const std::wstring& text) {
 void SetRecordFile(const std::wstring& path) { RecordFile() = path; }
 
 void Record(const std::wstring& line) {
-    if (RecordFile().empty()) return;
+    if (!RecordFile().empty()) AppendRecord(RecordFile(), line);
+}
+
+void AppendRecord(const std::wstring& path, const std::wstring& line) {
     std::wstring text =
         FileNameOf(ProgramPath()) + L" " + std::to_wstring(GetCurrentProcessId()) + L": " + line + L"\n";
     std::string utf8 = ToUtf8(text);
-    UniqueHandle file(CreateFileW(RecordFile().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
     DWORD written = 0;

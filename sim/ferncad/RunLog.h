@@ -12,4 +12,7 @@ void SetRecordFile(const std::wstring& path);
 
 void Record(const std::wstring& line);
 
+// Appends "<program> <pid>: <line>" to `path`, as Record does to the record file.
+void AppendRecord(const std::wstring& path, const std::wstring& line);
+
 }  // namespace ferncad

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Application.h"
+#include "CallMeter.h"
 #include "ClassObject.h"
 #include "CommandLine.h"
 #include "Knobs.h"
@@ -82,6 +83,39 @@ void EnterRunningObjectTable(RunningObjectEntries& entries, IUnknown* applicatio
         Record(L"registering failed with " + HexResult(hr));
 }
 
+double ProcessCpuMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+// The Timing knob's account of the main thread's calls, from the start of the message loop.
+class TimingRecord {
+  public:
+    explicit TimingRecord(const std::wstring& path) : m_path(path) {
+        if (m_path.empty() || FAILED(Meter().Register())) return;
+        Meter().Watch(GetCurrentThreadId());
+    }
+    ~TimingRecord() {
+        if (m_path.empty()) return;
+        Meter().Stop();
+        AppendRecord(m_path, FormatCallTimes(Meter().Times(), ProcessCpuMs()));
+    }
+    TimingRecord(const TimingRecord&) = delete;
+    TimingRecord& operator=(const TimingRecord&) = delete;
+
+  private:
+    // COM keeps a registered hook to the end of the process.
+    static CallMeter& Meter() {
+        static CallMeter meter;
+        return meter;
+    }
+    std::wstring m_path;
+};
+
 // Pumps messages until WM_QUIT; `due` runs once, `delayMs` after the start of the loop.
 template <class Due>
 void RunMessageLoop(DWORD delayMs, bool hasDue, Due due) {
@@ -123,6 +157,7 @@ int RunApplication(const StartOptions& options, const Knobs& knobs) {
     std::optional<ClassObjectRegistration> classObject;
     if (options.embedding) classObject.emplace(application);
     RunningObjectEntries running;
+    TimingRecord timing(knobs.timing);
     IUnknown* object = static_cast<IFernCad*>(application.Get());
     const bool entersTable = !knobs.neverRegister;
     if (!entersTable) Record(L"not registering");
