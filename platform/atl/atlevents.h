@@ -364,23 +364,29 @@ class IDispEventImpl : public IDispatch {
         return FAILED(hr) ? hr : atl_detail::FuncInfoFromTypeInfo(events, dispid, info);
     }
 
-    // Connects this base to the connection point of its event interface on `source`.
+    // Connects this base to the connection point of its event interface on `source`. The base
+    // keeps the point until it unadvises: the cookie belongs to it, and a source in another
+    // process is not asked for it a second time.
     HRESULT DispEventAdvise(IUnknown* source, const IID* piid = pdiid) {
         if (m_dwEventCookie != kDispEventUnadvised) return E_FAIL;
         atl_detail::ConnectionPointPtr point;
         HRESULT hr = atl_detail::FindEventPoint(source, *piid, point);
         DWORD cookie = 0;
         if (SUCCEEDED(hr)) hr = point->Advise(static_cast<IDispatch*>(this), &cookie);
-        if (SUCCEEDED(hr)) m_dwEventCookie = cookie;
+        if (FAILED(hr)) return hr;
+        m_dwEventCookie = cookie;
+        m_point = point;
         return hr;
     }
 
-    // Disconnects this base from `source`; afterwards the base counts as not advised, whatever
-    // the source answered. A source that went away (a process that ended) cannot unadvise, so the
-    // stub through which it reached this base is let go of here as well.
+    // Disconnects this base from `source` through the point it advised; afterwards the base counts
+    // as not advised, whatever the source answered. A source that went away (a process that
+    // ended) cannot unadvise, so the stub through which it reached this base is let go of here as
+    // well.
     HRESULT DispEventUnadvise(IUnknown* source, const IID* piid = pdiid) {
-        atl_detail::ConnectionPointPtr point;
-        HRESULT hr = atl_detail::FindEventPoint(source, *piid, point);
+        atl_detail::ConnectionPointPtr point = m_point;
+        m_point = nullptr;
+        HRESULT hr = point ? S_OK : atl_detail::FindEventPoint(source, *piid, point);
         if (SUCCEEDED(hr)) hr = point->Unadvise(m_dwEventCookie);
         m_dwEventCookie = kDispEventUnadvised;
         CoDisconnectObject(static_cast<IDispatch*>(this), 0);
@@ -417,6 +423,7 @@ class IDispEventImpl : public IDispatch {
     }
 
     atl_detail::RegTypeInfoHolder m_typeInfo{*plibid, *pdiid, wMajor, wMinor};
+    atl_detail::ConnectionPointPtr m_point;  // the point advised, while advised
 };
 
 #define BEGIN_SINK_MAP(x)                             \

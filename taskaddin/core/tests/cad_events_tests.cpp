@@ -129,6 +129,75 @@ TEST(DispEventSink, AnswersItsEventInterfaceWithoutCountingReferences) {
     EXPECT_EQ(E_INVALIDARG, sinks.PartSink::DispEventAdvise(nullptr));
 }
 
+// A source in this process with one connection point, for the part events; it counts what a
+// sink asks of it.
+class CountingSource : public IConnectionPointContainer, public IConnectionPoint {
+  public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == IID_IConnectionPointContainer)
+            *object = static_cast<IConnectionPointContainer*>(this);
+        else if (iid == IID_IConnectionPoint)
+            *object = static_cast<IConnectionPoint*>(this);
+        else
+            return *object = nullptr, E_NOINTERFACE;
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+    STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
+        ++found;
+        *point = nullptr;
+        if (iid != DIID_DPartEvents) return CONNECT_E_NOCONNECTION;
+        *point = this;
+        return S_OK;
+    }
+    STDMETHODIMP GetConnectionInterface(IID*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
+    STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
+        if (refuseAdvise) return CONNECT_E_CANNOTCONNECT;
+        advised.push_back(sink);
+        *cookie = static_cast<DWORD>(advised.size()) + 40;
+        return S_OK;
+    }
+    STDMETHODIMP Unadvise(DWORD cookie) override {
+        unadvised.push_back(cookie);
+        return S_OK;
+    }
+    STDMETHODIMP EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+
+    IUnknown* Unknown() { return static_cast<IConnectionPointContainer*>(this); }
+
+    int found = 0;
+    bool refuseAdvise = false;
+    std::vector<IUnknown*> advised;
+    std::vector<DWORD> unadvised;
+};
+
+// A source in another process answers every question with a call: the point found for the
+// advise also serves the unadvise, with the cookie it gave.
+TEST(DispEventSink, UnadvisesThroughThePointItAdvised) {
+    TwoSinks sinks;
+    CountingSource source;
+    ASSERT_EQ(S_OK, sinks.PartSink::DispEventAdvise(source.Unknown()));
+    EXPECT_EQ(S_OK, sinks.PartSink::DispEventUnadvise(source.Unknown()));
+    EXPECT_EQ(1, source.found);
+    EXPECT_EQ(std::vector<DWORD>{41}, source.unadvised);
+    EXPECT_FALSE(sinks.PartSink::IsAdvised());
+
+    // Advised again, the base finds the point again, once; after an advise the source refused
+    // it keeps none, and an unadvise looks it up.
+    ASSERT_EQ(S_OK, sinks.PartSink::DispEventAdvise(source.Unknown()));
+    EXPECT_EQ(S_OK, sinks.PartSink::DispEventUnadvise(source.Unknown()));
+    EXPECT_EQ(2, source.found);
+    EXPECT_EQ((std::vector<DWORD>{41, 42}), source.unadvised);
+    source.refuseAdvise = true;
+    EXPECT_EQ(CONNECT_E_CANNOTCONNECT, sinks.PartSink::DispEventAdvise(source.Unknown()));
+    EXPECT_FALSE(sinks.PartSink::IsAdvised());
+    sinks.PartSink::DispEventUnadvise(source.Unknown());
+    EXPECT_EQ(4, source.found);
+}
+
 // The kit's own answers to what a handler throws, and the answers of an add-in's sink, which
 // answers at the COM boundary.
 struct KitAnswers {};
