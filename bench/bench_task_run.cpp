@@ -21,6 +21,7 @@
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <map>
 #include <vector>
 
@@ -124,19 +125,24 @@ struct RunFigures {
     CadTimes cad;
 };
 
-// One vaultsim run of the scenario, its own output sent to NUL.
+// One vaultsim run of the scenario, its own output sent to a file of the run's folder. Not to
+// NUL: the C runtime writes unbuffered to a device, and Wine's null device takes a server call
+// for every byte, about a millisecond for each line vaultsim prints (a progress line per file, a
+// report of every output), which grows the figures with what the run prints.
 bool RunOnce(const std::wstring& scenario, ferncad::CallMeter& meter, RunFigures* figures) {
     const std::wstring build = BuildFolder();
     vaultsim::Options options;
     options.scenario = scenario;
     options.dll = build + L"\\taskaddin\\core\\Velmora.dll";
     options.cad = build + L"\\sim\\ferncad\\FERNCAD.EXE";
-    std::fflush(stdout);
-    const int saved = _dup(1);
-    const int null = _open("NUL", _O_WRONLY);
-    _dup2(null, 1);
     // The run's temporary vault, made and removed here as vaultsim's parent process does.
     standin::TempFolder runFolder;
+    std::fflush(stdout);
+    const int saved = _dup(1);
+    const int output = _wopen((runFolder.path() + L"\\vaultsim-output.txt").c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC,
+                              _S_IREAD | _S_IWRITE);
+    if (output < 0) return std::fwprintf(stderr, L"bench_task_run: no output file for the run\n"), false;
+    _dup2(output, 1);
     vaultsim::GiveRunFolder(runFolder.path());
     int result = 0;
     {
@@ -151,7 +157,7 @@ bool RunOnce(const std::wstring& scenario, ferncad::CallMeter& meter, RunFigures
     }
     std::fflush(stdout);
     _dup2(saved, 1);
-    _close(null);
+    _close(output);
     _close(saved);
     vaultsim::GiveRunFolder(L"");
     vaultsim::RemoveTree(runFolder.path());
