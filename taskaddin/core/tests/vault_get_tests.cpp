@@ -160,6 +160,28 @@ TEST_F(SelectedFiles, FetchGetsTheVersionsAskedForAndTheLatestVersions) {
     EXPECT_EQ(3, records.files[1]->latestVersion);
 }
 
+// The listing answers the files each listed one refers to after its row, so a file can come
+// before its own row, and many times: every record still gets its own file's latest version.
+TEST_F(SelectedFiles, LatestVersionsAmongTheRowsOfReferences) {
+    Model().AddVersion(plate, "third");
+    Model().AddVersion(plate, "fourth");
+    Model().SetReferences(frame, 0, {plate, bolt});
+    Model().SetReferences(bolt, 0, {plate});
+    Bind(3);
+    Records records;
+    const HRESULT hr = GetFiles({{1, PathIn(L"Parts\\Sub\\Frame.fhdasm"), frame, sub, 0},
+                                 {1, PathIn(L"Parts\\Sub\\Deep\\Bolt.STP"), bolt, deep, 0},
+                                 {1, PathIn(L"Parts\\Plate.fhdprt"), plate, parts, 0},
+                                 {1, PathIn(L"Parts\\notes.txt"), notes, parts, 0}},
+                                records, true);
+    ASSERT_EQ(S_OK, hr) << Hex(hr);
+    ASSERT_EQ(4u, records.files.size());
+    EXPECT_EQ(3, records.files[0]->latestVersion);
+    EXPECT_EQ(1, records.files[1]->latestVersion);
+    EXPECT_EQ(4, records.files[2]->latestVersion);
+    EXPECT_EQ(1, records.files[3]->latestVersion);
+}
+
 TEST_F(SelectedFiles, ReferenceChoiceOfTheFetch) {
     struct Case {
         const char* what;

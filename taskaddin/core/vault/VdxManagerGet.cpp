@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "ComBoundary.h"
@@ -115,14 +116,14 @@ HRESULT VdxManager::GetLatestVersions(std::vector<File>& records) {
     SafeArray<VdxListRow> rows;
     hr = listing->GetRows(SafeArray<VdxListRow>::OutParam(rows));
     if (FAILED(hr)) return hr;
+    // The first row of each file counts; the rows of a file's references follow it, so a deep
+    // tree gives many more rows than records.
+    std::unordered_map<long, long> latest;
     const LONG count = rows.Count();
+    for (LONG i = 0; i < count; ++i) latest.try_emplace(rows[i].fileId, rows[i].version);
     for (File& record : records) {
-        for (LONG i = 0; i < count; ++i) {
-            if (rows[i].fileId == record.docId) {
-                record.latestVersion = rows[i].version;
-                break;
-            }
-        }
+        const auto found = latest.find(record.docId);
+        if (found != latest.end()) record.latestVersion = found->second;
     }
     return S_OK;
 }
