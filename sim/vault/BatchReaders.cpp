@@ -1,5 +1,6 @@
 // The batch utilities that read the vault: the get (local copies) and the listing.
 #include <algorithm>
+#include <unordered_set>
 
 #include "BatchObjects.h"
 #include "MakeObject.h"
@@ -212,24 +213,25 @@ bool IsDrawingName(const std::wstring& name) {
     return name.size() > length && lstrcmpiW(name.c_str() + name.size() - length, kDrawingExtension) == 0;
 }
 
+// The files already listed under one listed file: a deep tree of references lists thousands.
+using SeenFiles = std::unordered_set<long>;
+
 // The drawings of a file, after its row: the drawing files whose latest version refers to it.
-void AddDrawingRows(const VaultModel& model, long fileId, std::vector<long>* seen, std::vector<Row>* rows) {
+void AddDrawingRows(const VaultModel& model, long fileId, SeenFiles* seen, std::vector<Row>* rows) {
     for (long drawingId : model.ReferringFiles(fileId)) {
         auto drawing = model.File(drawingId);
         if (!drawing || !IsDrawingName(drawing->name)) continue;
-        if (std::find(seen->begin(), seen->end(), drawingId) != seen->end()) continue;
-        seen->push_back(drawingId);
+        if (!seen->insert(drawingId).second) continue;
         rows->push_back({drawingId, fileId, drawing->version, true});
     }
 }
 
 // The rows of the files that a version refers to, depth first, each with its drawings when the
 // flags ask for them; `seen` keeps a file from coming twice under one listed file.
-void AddReferenceRows(const VaultModel& model, long parentId, long version, long flags, std::vector<long>* seen,
+void AddReferenceRows(const VaultModel& model, long parentId, long version, long flags, SeenFiles* seen,
                       std::vector<Row>* rows) {
     for (const VaultReference& reference : model.ReferencedVersions(parentId, version)) {
-        if (std::find(seen->begin(), seen->end(), reference.fileId) != seen->end()) continue;
-        seen->push_back(reference.fileId);
+        if (!seen->insert(reference.fileId).second) continue;
         const long shown = flags & kListAsBuilt ? reference.version : model.LatestVersion(reference.fileId);
         rows->push_back({reference.fileId, parentId, shown});
         if (flags & kListDrawings) AddDrawingRows(model, reference.fileId, seen, rows);
@@ -299,7 +301,7 @@ STDMETHODIMP BatchListingObject::GetRows(SAFEARRAY** rows) {
         long latest = model_->LatestVersion(fileId);
         if (latest == 0) continue;  // removed from the vault since it was listed
         list.push_back({fileId, 0, latest});
-        std::vector<long> seen{fileId};
+        SeenFiles seen{fileId};
         if (flags_ & kListDrawings) AddDrawingRows(*model_, fileId, &seen, &list);
         AddReferenceRows(*model_, fileId, latest, flags_, &seen, &list);
     }
