@@ -108,7 +108,10 @@ std::wstring BuildFolder() {
 }
 
 std::string ScenarioOf(long files) {
-    std::string ini = "[variables]\nDescription = text\n\n[folders]\nConverted\n\n" + bench::PartFiles(files, "part.fhdprt");
+    // The selection's trees of references grow with the files, not with their square: the run lists
+    // the latest versions of the selection with the files they refer to.
+    std::string ini =
+        "[variables]\nDescription = text\n\n[folders]\nConverted\n\n" + bench::PartFiles(files, "part.fhdprt", true);
     ini += "\n[task]\nname = Bench conversion\ntype = conversion\nscript resource = 209\ninteger __fh_version = 0\n"
            "integer FileFormat = 5\ninteger SourceRefs = 2\ntext OutputPath = <VaultPath>\\Converted\\<Filename>\n"
            "text OutputPath2 =\ntext UsedVariables =\nyes/no PromptOutput = no\nyes/no RefToSource = yes\n"

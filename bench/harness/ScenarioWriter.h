@@ -33,13 +33,15 @@ inline bool WriteScenario(const std::wstring& folder, const std::string& ini, co
 }
 
 // `count` parts in folders of 100 files each ("Parts\G003\F00342.fhdprt"), every one with a card
-// value and a reference to the file before it.
-inline std::string PartFiles(long count, const char* contentName) {
+// value and a reference to the file before it; with `referencesInFolder` only to one in its own
+// folder, so that a part's tree of references stays as deep as a folder holds files, whatever
+// the count (a chain over all parts makes the trees of n parts n(n+1)/2 files).
+inline std::string PartFiles(long count, const char* contentName, bool referencesInFolder = false) {
     std::string ini;
     for (long n = 1; n <= count; ++n) {
         const std::string path = "Parts\\" + Numbered("G", n / 100) + "\\" + Numbered("F", n) + ".fhdprt";
         ini += "[file " + path + "]\nfrom = " + contentName + "\ncard Description = Part " + std::to_string(n) + "\n";
-        if (n > 1)
+        if (n > 1 && (!referencesInFolder || n % 100 != 0))
             ini += "reference = Parts\\" + Numbered("G", (n - 1) / 100) + "\\" + Numbered("F", n - 1) + ".fhdprt\n";
     }
     return ini;
