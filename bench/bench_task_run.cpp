@@ -22,7 +22,9 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "BenchHarness.h"
@@ -211,23 +213,33 @@ int wmain(int argc, wchar_t** argv) {
         part.assign(buffer, read);
         CloseHandle(file);
     }
-    std::map<long, double> perFile;
-    double ownOverCad = 0;  // at the largest size run
-    for (const long size : SizesToRun(argc, argv, options.smoke)) {
-        standin::TempFolder temp;
-        const std::wstring folder = temp.path() + L"\\scenario";
-        if (!bench::WriteScenario(folder, ScenarioOf(size), L"part.fhdprt", part)) return 1;
-        std::vector<RunFigures> runs;
-        bool ok = true;
-        const bench::Figure figure = bench::Measure(options.repetitions, nullptr, [&] {
+    // The sizes take turns, so that a change in the machine's load falls on each alike.
+    const std::vector<long> sizes = SizesToRun(argc, argv, options.smoke);
+    std::vector<std::unique_ptr<standin::TempFolder>> temps;
+    std::vector<std::vector<RunFigures>> runs(sizes.size());
+    std::vector<std::function<void()>> measures;
+    bool ok = true;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        temps.push_back(std::make_unique<standin::TempFolder>());
+        const std::wstring folder = temps.back()->path() + L"\\scenario";
+        if (!bench::WriteScenario(folder, ScenarioOf(sizes[i]), L"part.fhdprt", part)) return 1;
+        measures.push_back([&ok, &taken = runs[i], folder] {
             RunFigures run;
             ok = RunOnce(folder, meter, &run) && ok;
-            runs.push_back(run);
+            taken.push_back(run);
         });
-        if (!ok) return 1;
+    }
+    const std::vector<bench::Figure> figures = bench::MeasureInterleaved(options.repetitions, measures);
+    if (!ok) return 1;
+    std::map<long, double> perFile;
+    double ownOverCad = 0;  // at the largest size run
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const long size = sizes[i];
+        const bench::Figure& figure = figures[i];
         // The figures of the median run.
-        std::sort(runs.begin(), runs.end(), [](const RunFigures& a, const RunFigures& b) { return a.wallMs < b.wallMs; });
-        const RunFigures& median = runs[runs.size() / 2];
+        std::vector<RunFigures>& taken = runs[i];
+        std::sort(taken.begin(), taken.end(), [](const RunFigures& a, const RunFigures& b) { return a.wallMs < b.wallMs; });
+        const RunFigures& median = taken[taken.size() / 2];
         perFile[size] = figure.median / size;
         const ferncad::CallTimes& calls = median.calls;
         const double ownMs = calls.otherMs + calls.servingMs;

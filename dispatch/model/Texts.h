@@ -87,6 +87,20 @@ class DefaultFileScope {
     bool pushed_;
 };
 
+// While one lives on the thread, DispatchText looks each text up in the string file only once: a
+// load of the stored list makes thousands of commands, and each names its texts, which the
+// string-file library reads from the file on every call. Nested scopes share the outer one's texts.
+class TextCacheScope {
+  public:
+    TextCacheScope();
+    ~TextCacheScope();
+    TextCacheScope(const TextCacheScope&) = delete;
+    TextCacheScope& operator=(const TextCacheScope&) = delete;
+
+  private:
+    bool owner_;
+};
+
 // The caption of every message box of the add-in.
 inline constexpr wchar_t kDispatchCaption[] = L"Dispatch";
 

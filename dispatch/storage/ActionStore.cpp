@@ -156,6 +156,7 @@ bool ActionStore::Load(IVdxVault5* vault) {
         return false;
     }
     try {
+        TextCacheScope commandTexts;
         CArchive archive(&file, CArchive::load, kArchiveBufferSize);
         SerializeActions(archive);
     } catch (const CException&) {
@@ -319,6 +320,7 @@ int ActionStore::MergeStoredActions(IVdxDictionary* dictionary) {
 
 bool ActionStore::ReadStoredList(HexStringFile& file, ActionList& storedActions) {
     try {
+        TextCacheScope commandTexts;
         CArchive archive(&file, CArchive::load, kArchiveBufferSize);
         const ActionStreamHead head = ReadActionStreamHead(archive);
         ReadActionRecords(archive, head.version, head.count, storedActions);
