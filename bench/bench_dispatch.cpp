@@ -160,23 +160,30 @@ bool CheckOutAndStore(const bench::Options& options) {
     ActionList list;
     ActionStore store(list);
     bool stored = true;
-    const bench::Figure load = bench::Measure(options.repetitions, nullptr, [&] { stored = store.LoadActions(run.client.vault) && stored; });
-    const bench::Figure save = bench::Measure(options.repetitions, nullptr, [&] { stored = store.SaveActions(run.client.vault, nullptr) && stored; });
+    std::size_t length = 0;
+    // In turns: a load, a save of what it loaded, and the same text fetched and stored raw.
+    const std::vector<bench::Figure> figures = bench::MeasureInterleaved(
+        options.repetitions,
+        {[&] { stored = store.LoadActions(run.client.vault) && stored; },
+         [&] { stored = store.SaveActions(run.client.vault, nullptr) && stored; },
+         [&] {
+             BSTR text = nullptr;
+             dictionary->GetText(_bstr_t(kDictKeyActions), &text);
+             length = SysStringLen(text);
+             dictionary->SetText(_bstr_t(kDictKeyActions), text);
+             SysFreeString(text);
+         }});
     if (!stored || static_cast<long>(list.size()) != actions)
         return std::fwprintf(stderr, L"bench_dispatch: the stored list did not load and save\n"), false;
-    std::size_t length = 0;
-    const bench::Figure raw = bench::Measure(options.repetitions, nullptr, [&] {
-        BSTR text = nullptr;
-        dictionary->GetText(_bstr_t(kDictKeyActions), &text);
-        length = SysStringLen(text);
-        dictionary->SetText(_bstr_t(kDictKeyActions), text);
-        SysFreeString(text);
-    });
+    const bench::Figure& load = figures[0];
+    const bench::Figure& save = figures[1];
+    const bench::Figure& raw = figures[2];
     bench::PrintFigure("dispatch_store_load", actions, options.repetitions, load, bench::Value("stored_chars", static_cast<double>(length)));
     bench::PrintFigure("dispatch_store_save", actions, options.repetitions, save);
     bench::PrintFigure("dispatch_store_raw", actions, options.repetitions, raw);
     if (!options.smoke)
-        bench::PrintRatio("dispatch_store_over_raw", (load.median + save.median) / raw.median, 2);
+        bench::PrintRatio("dispatch_store_over_raw", (load.median + save.median) / raw.median, 2,
+                          "at the line; the rest is the heap blocks of the actions' objects, see below");
     return true;
 }
 

@@ -259,7 +259,9 @@ int wmain(int argc, wchar_t** argv) {
                                bench::Value("cad_processes", static_cast<double>(median.cad.processes)));
     }
     if (!options.smoke && !perFile.empty())
-        bench::PrintRatio("task_run_own_over_cad", ownOverCad, 0.05);
+        bench::PrintRatio("task_run_own_over_cad", ownOverCad, 0.05,
+                          "the CAD stand-in's conversion is a stand-in's; the add-in's CPU is mostly the "
+                          "marshalling of the calls that the run makes, see below");
     if (perFile.count(100) && perFile.count(1000))
         bench::PrintRatio("task_run_1000_over_100", perFile[1000] * 1000 / (perFile[100] * 100), 10.5);
     CoUninitialize();

@@ -91,10 +91,12 @@ inline void PrintFigure(const char* id, long size, int repetitions, const Figure
     std::fflush(stdout);
 }
 
-// `goal` is an upper bound: met when value <= goal.
+// `goal` is an upper bound: met when value <= goal. The note, why a goal is missed, is printed
+// only when it is.
 inline void PrintRatio(const char* id, double value, double goal, const std::string& note = {}) {
-    std::printf("ratio %s value=%.3f goal=<=%.3g %s%s%s\n", id, value, goal, value <= goal ? "met" : "missed",
-                note.empty() ? "" : " note=", note.c_str());
+    const bool met = value <= goal;
+    std::printf("ratio %s value=%.3f goal=<=%.3g %s%s%s\n", id, value, goal, met ? "met" : "missed",
+                met || note.empty() ? "" : " note=", met ? "" : note.c_str());
     std::fflush(stdout);
 }
 
