@@ -183,7 +183,7 @@ bool CheckOutAndStore(const bench::Options& options) {
     bench::PrintFigure("dispatch_store_raw", actions, options.repetitions, raw);
     if (!options.smoke)
         bench::PrintRatio("dispatch_store_over_raw", (load.median + save.median) / raw.median, 2,
-                          "at the line; the rest is the heap blocks of the actions' objects, see below");
+                          "the rest is the heap blocks of the actions' objects, see below");
     return true;
 }
 
