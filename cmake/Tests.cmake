@@ -7,7 +7,10 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # add_wine_test(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [LOCKS ...])
 # One CTest test per GoogleTest program, judged by run-gtest.sh (exit code and summary).
 # LOCKS names shared state the program changes (for example client_registry, the vault
-# client's registry keys), so that CTest never runs two such programs at once.
+# client's registry keys), so that CTest never runs two such programs at once. A program whose
+# code loads the client's libraries from the installation those keys name (the add-ins' texts
+# and message boxes, the libraries' own tests) takes client_registry as well: it would otherwise
+# load the libraries of another program's installation, which that program then removes.
 function(add_wine_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -18,6 +21,7 @@ function(add_wine_test name)
   add_test(NAME ${name}
            COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/run-gtest.sh $<TARGET_FILE:${name}>)
   if(ARG_LOCKS)
+    list(REMOVE_DUPLICATES ARG_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_LOCKS}")
   endif()
 endfunction()
